@@ -1,0 +1,47 @@
+# Helpers that keep the top-level CMakeLists short: a module is every .cpp of its folders.
+
+function(kelvara_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+                                           -Wno-missing-field-initializers)
+  if(KELVARA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# kelvara_module(name "dir;dir" deps...): a static library of the folders' sources, or an
+# interface library while the folders hold none yet.
+function(kelvara_module name dirs)
+  set(sources)
+  foreach(dir IN LISTS dirs)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    kelvara_warnings(${name})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+    if(KELVARA_SANITIZE)
+      target_link_options(${name} INTERFACE -fsanitize=address,undefined)
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# kelvara_tests(folder lib): every tests/<folder>/*_test.cpp in one GoogleTest program.
+function(kelvara_tests folder lib)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${folder}_tests ${sources})
+  kelvara_warnings(${folder}_tests)
+  target_link_libraries(${folder}_tests PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${folder}_tests PRIVATE
+                             KELVARA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${folder}/data")
+  gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
+endfunction()
