@@ -116,7 +116,6 @@ public:
 private:
     friend class SceneObject;
     friend class Scene;
-    void Touch() { ++localVersion_; }
 
     SceneObject* owner_;
     Transform* parent_ = nullptr;
@@ -212,9 +211,11 @@ public:
     // Points ptr at the clone when it points into the cloned tree; leaves it otherwise.
     template <class T>
     void Remap(T*& ptr) const {
-        if (ptr == nullptr) return;
+        if (ptr == nullptr)
+            return;
         if constexpr (std::is_base_of_v<SceneObject, T>) {
-            if (auto it = objects.find(ptr); it != objects.end()) ptr = it->second;
+            if (auto it = objects.find(ptr); it != objects.end())
+                ptr = it->second;
         } else if constexpr (std::is_same_v<T, Transform>) {
             ptr = RemapTransform(ptr);
         } else {
@@ -224,7 +225,8 @@ public:
     }
     template <class T>
     void Remap(std::vector<T*>& ptrs) const {
-        for (T*& p : ptrs) Remap(p);
+        for (T*& p : ptrs)
+            Remap(p);
     }
     Transform* RemapTransform(Transform* t) const;
 
@@ -268,29 +270,36 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                out.push_back(t);
     }
     // This object first, then its children depth first.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !IsActiveInHierarchy() && scene_ != nullptr) return nullptr;
-        if (T* t = GetComponent<T>()) return t;
+        if (!includeInactive && !IsActiveInHierarchy() && scene_ != nullptr)
+            return nullptr;
+        if (T* t = GetComponent<T>())
+            return t;
         for (Transform* child : transform_.GetChildren()) {
             SceneObject& o = child->GetGameObject();
-            if (!includeInactive && !o.IsActiveSelf()) continue;
-            if (T* t = o.GetComponentInChildren<T>(includeInactive)) return t;
+            if (!includeInactive && !o.IsActiveSelf())
+                continue;
+            if (T* t = o.GetComponentInChildren<T>(includeInactive))
+                return t;
         }
         return nullptr;
     }
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (!includeInactive && !activeSelf_) return;
+        if (!includeInactive && !activeSelf_)
+            return;
         GetComponents(out);
         for (Transform* child : transform_.GetChildren())
             child->GetGameObject().GetComponentsInChildren(out, includeInactive);
@@ -298,13 +307,13 @@ public:
     template <class T>
     T* GetComponentInParent() const {
         for (const Transform* t = &transform_; t != nullptr; t = t->GetParent())
-            if (T* c = t->GetGameObject().GetComponent<T>()) return c;
+            if (T* c = t->GetGameObject().GetComponent<T>())
+                return c;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& GetAllComponents() const {
-        return components_;
-    }
-    // Removes and destroys one component now (its OnDisable and OnDestroy run).
+    const std::vector<std::unique_ptr<Component>>& GetAllComponents() const { return components_; }
+    // Removes and destroys one component now (its OnDisable and OnDestroy run). Not from inside
+    // a behaviour pass: the pass may still hold the component.
     void RemoveComponent(Component& c);
 
     // A descendant (not this object) by name, depth first, active or not; nullptr if none.
@@ -354,7 +363,8 @@ public:
 
     SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
     // Clones a template or a live object (in its current state) into this scene. Without a
-    // parent the clone is a root and keeps the original's local pose as its world pose.
+    // parent the clone is a root with the original's world pose; with one, the local pose is
+    // kept unless worldPositionStays.
     SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr,
                              bool worldPositionStays = false);
     SceneObject& Instantiate(const SceneObject& original, Vec3 position, Quat rotation,
@@ -373,7 +383,8 @@ public:
     template <class T>
     T* FindObjectOfType() const {
         for (const auto& root : roots_)
-            if (T* t = root->GetComponentInChildren<T>(false)) return t;
+            if (T* t = root->GetComponentInChildren<T>(false))
+                return t;
         return nullptr;
     }
     const std::vector<std::unique_ptr<SceneObject>>& GetRoots() const { return roots_; }
@@ -399,6 +410,7 @@ public:
 private:
     friend class SceneObject;
     friend class Behaviour;
+    friend class Transform;
     void CollectBehaviours(std::vector<Behaviour*>& out) const;
     void ApplyActivation(SceneObject& obj, bool parentActive);
     void DestroyNow(SceneObject& obj);

@@ -3,7 +3,8 @@
 namespace Kelvara {
 
 void Time::Advance(double unscaledSeconds) {
-    if (unscaledSeconds < 0) unscaledSeconds = 0;
+    if (unscaledSeconds < 0)
+        unscaledSeconds = 0;
     ++frameCount_;
     unscaledDeltaTime_ = static_cast<float>(unscaledSeconds);
     const double scaled = unscaledSeconds * timeScale_;

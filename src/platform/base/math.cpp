@@ -16,8 +16,10 @@ Quat EulerToQuat(Vec3 degrees) {
 namespace {
 float WrapDegrees(float d) {
     d = std::fmod(d, 360.0f);
-    if (d < 0) d += 360.0f;
-    if (d >= 360.0f - 1e-4f) d = 0.0f;
+    if (d < 0)
+        d += 360.0f;
+    if (d >= 360.0f - 1e-4f)
+        d = 0.0f;
     return d;
 }
 }  // namespace
@@ -41,30 +43,40 @@ Vec3 QuatToEuler(Quat q) {
 }
 
 Quat LookRotation(Vec3 forward, Vec3 up) {
-    if (glm::dot(forward, forward) < 1e-12f) return kIdentityQuat;
+    if (glm::dot(forward, forward) < 1e-12f)
+        return kIdentityQuat;
     const Vec3 f = glm::normalize(forward);
     Vec3 r = glm::cross(up, f);
-    if (glm::dot(r, r) < 1e-12f) r = glm::cross(Vec3(0, 0, 1), f);
-    if (glm::dot(r, r) < 1e-12f) r = Vec3(1, 0, 0);
+    if (glm::dot(r, r) < 1e-12f)
+        r = glm::cross(Vec3(0, 0, 1), f);
+    if (glm::dot(r, r) < 1e-12f)
+        r = Vec3(1, 0, 0);
     r = glm::normalize(r);
     const Vec3 u = glm::cross(f, r);
     Mat3 m(r, u, f);  // columns: right, up, forward
     return glm::normalize(glm::quat_cast(m));
 }
 
-float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 float InverseLerp(float a, float b, float value) {
-    if (a == b) return 0.0f;
+    if (a == b)
+        return 0.0f;
     return Clamp01((value - a) / (b - a));
 }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 Rgba ColorGradient::Evaluate(float t) const {
-    if (keys.empty()) return Rgba(1, 1, 1, 1);
+    if (keys.empty())
+        return Rgba(1, 1, 1, 1);
     t = Clamp01(t);
-    if (t <= keys.front().time) return keys.front().color;
+    if (t <= keys.front().time)
+        return keys.front().color;
     for (size_t i = 1; i < keys.size(); ++i) {
         if (t <= keys[i].time) {
             const Key& a = keys[i - 1];
