@@ -55,8 +55,13 @@ private:
         bool keyHeld[int(Key::Count)] = {};
         float wheel = 0;
     };
-    static inline State state_;
-    static inline Pending pending_;
+    // Defined after the class: a default member initializer of a nested struct cannot be used
+    // before the enclosing class is complete.
+    static State state_;
+    static Pending pending_;
 };
+
+inline Input::State Input::state_{};
+inline Input::Pending Input::pending_{};
 
 }  // namespace Kelvara
