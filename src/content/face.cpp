@@ -1,0 +1,47 @@
+#include "content/face.h"
+
+#include <cassert>
+
+#include "content/level.h"
+#include "platform/material.h"
+#include "platform/mesh.h"
+
+namespace Kelvara {
+
+void FaceDeformationPoint::RemapReferences(const CloneMap& map) {
+    map.Remap(rend);
+    map.Remap(connectEffect);
+    map.Remap(targetPointRend);
+}
+
+void FaceView::RemapReferences(const CloneMap& map) {
+    map.Remap(rend);
+    map.Remap(filter);
+    map.Remap(deformationPoints);
+    map.Remap(greenEffects);
+    map.Remap(redEffects);
+    map.Remap(eyesHintPoint);
+    // The run-time feature slots point outside the tree; a clone of a live view keeps them.
+}
+
+Face::Face(Level& level, Scene* scene) : curLevel(&level) {
+    Scene* target = scene != nullptr ? scene : Scene::Current();
+    assert(target != nullptr && "a face is spawned into a scene");
+    SpawnFaceViews(*target);
+}
+
+void Face::SpawnFaceViews(Scene& scene) {
+    for (size_t i = 0; i < curLevel->steps.size(); ++i) {
+        const Step& step = curLevel->steps[i];
+        if (step.facePrefab == nullptr)
+            continue;
+        SceneObject& obj = scene.Instantiate(*step.facePrefab);
+        FaceView* view = obj.GetComponent<FaceView>();
+        // The content loader refuses face templates without a FaceView.
+        assert(view != nullptr && "face template carries a FaceView");
+        obj.SetActive(i == 0);
+        Views.push_back(view);
+    }
+}
+
+}  // namespace Kelvara

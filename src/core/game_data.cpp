@@ -1,0 +1,55 @@
+#include "core/game_data.h"
+
+#include "content/face.h"
+#include "core/event_system.h"
+
+namespace Kelvara {
+
+GameData& GameData::Instance() {
+    // Intentionally leaked, like the bus: it must outlive every scene, even at exit.
+    static GameData* instance = new GameData();
+    return *instance;
+}
+
+GameData::GameData() {
+    EventSystem::Instance().MainEvents.Unsubscribe.Subscribe(this, &GameData::Unsubscribe);
+}
+
+GameData::~GameData() = default;
+
+void GameData::ClearCommon() {
+    Cam = nullptr;
+    CurrentLevel = nullptr;
+    CurFace.reset();
+    CurStep = nullptr;
+    LevelIndex = 0;
+    DeformationPointsColorGradient = nullptr;
+    Painter = nullptr;
+    Table = nullptr;
+    Coins = Vibrations = Sounds = RealLevelIndex = LevelCount = LevelLoop = 0;
+    GameStarted = TaskPanelShowingNow = needShowHints = needShowHintsLevel2 = IsGameDesigner =
+        false;
+    CurrentColor = Rgba(1, 1, 1, 1);
+}
+
+void GameData::ReinitAll() {
+    Prefabs = nullptr;
+    Levels = nullptr;
+    ClearCommon();
+    TargetPoints = std::make_unique<std::vector<FaceDeformationTargetPoint>>();
+    ActivePoints = std::make_unique<std::vector<FaceDeformationPoint*>>();
+    AllPlaceAbles = std::make_unique<PlaceableMap>();
+}
+
+void GameData::Unsubscribe() {
+    ClearCommon();
+    if (TargetPoints)
+        TargetPoints->clear();
+    if (ActivePoints)
+        ActivePoints->clear();
+    if (AllPlaceAbles)
+        AllPlaceAbles->Clear();
+    EventSystem::Instance().MainEvents.Unsubscribe.Unsubscribe(this, &GameData::Unsubscribe);
+}
+
+}  // namespace Kelvara
