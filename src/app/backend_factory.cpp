@@ -1,0 +1,32 @@
+#include "app/backend_factory.h"
+
+#include "app/headless_backend.h"
+
+#if __has_include("platform/desktop.h")
+#include "platform/desktop.h"
+#define KELVARA_HAS_DESKTOP 1
+#endif
+
+namespace Kelvara {
+
+std::unique_ptr<PlatformBackend> CreateBackend(const Options& options, std::string* error) {
+    if (options.backend == BackendKind::Headless)
+        return std::make_unique<HeadlessBackend>(options.width, options.height);
+#ifdef KELVARA_HAS_DESKTOP
+    DesktopOptions desktop;
+    desktop.width = options.width;
+    desktop.height = options.height;
+    desktop.offscreen = options.backend == BackendKind::Offscreen;
+    std::unique_ptr<PlatformBackend> backend = CreateDesktopBackend(desktop);
+    if (!backend && error != nullptr)
+        *error = "kelvara: the window or the offscreen renderer could not be started: " +
+                 DesktopFailureReason();
+    return backend;
+#else
+    if (error != nullptr)
+        *error = "kelvara: this build has no window or renderer yet; run with --headless";
+    return nullptr;
+#endif
+}
+
+}  // namespace Kelvara

@@ -1,0 +1,45 @@
+#pragma once
+// What the game plugs into the program shell. InstallGame (game_setup.cpp) fills these; every
+// hook may stay empty, and the program then runs an empty scene with simulated time.
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/options.h"
+#include "platform/math.h"
+
+namespace Kelvara {
+
+class Scene;
+
+struct GameHooks {
+    // Builds the game scene: once at start, and again at every scene reload.
+    std::function<void(Scene&)> assembleScene;
+
+    // Frame loop hooks (see platform/frame_loop.h for where each runs).
+    std::function<void()> frameStart;  // after the script's input, before Input::BeginFrame
+    std::function<void(float dt)> physicsStep;
+    std::function<void()> uiClicks;
+    std::function<void(float dt)> tweensUpdate;
+    std::function<void()> afterFrame;
+
+    // For scripts: a visible button's screen centre by object name, a world point on screen.
+    std::function<std::optional<Vec2>(std::string_view name)> findButton;
+    std::function<std::optional<Vec2>(Vec3 world)> worldToScreen;
+
+    // Adds the game's part of the --state dump ("GameData", "controller", "level", ...).
+    std::function<void(nlohmann::ordered_json& state)> fillState;
+
+    // The built-in player for --autoplay; empty while the game has none.
+    std::function<void(AutoplayMode mode)> startAutoplay;
+    // Ends a run early when it returns true (the autoplayer has played everything).
+    std::function<bool()> isDone;
+};
+
+// Puts the game's hooks in place for these options.
+void InstallGame(GameHooks& hooks, const Options& options);
+
+}  // namespace Kelvara

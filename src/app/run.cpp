@@ -1,0 +1,160 @@
+#include "app/run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/backend_factory.h"
+#include "app/game_hooks.h"
+#include "app/script_driver.h"
+#include "platform/app.h"
+#include "platform/clock.h"
+#include "platform/event_log.h"
+#include "platform/frame_loop.h"
+#include "platform/input.h"
+#include "platform/json.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+
+namespace Kelvara {
+
+namespace {
+
+// A headless run with no limit of its own still has to end.
+constexpr double kHeadlessDefaultSeconds = 10.0;
+constexpr double kAfterScriptSeconds = 1.0;
+
+uint32_t SeedFromClock() {
+    const auto ns = std::chrono::system_clock::now().time_since_epoch().count();
+    return uint32_t(uint64_t(ns) ^ (uint64_t(ns) >> 32));
+}
+
+nlohmann::ordered_json BaseState() {
+    nlohmann::ordered_json s = nlohmann::ordered_json::object();
+    s["t"] = Time::GetTimeExact();
+    s["frame"] = Time::FrameCount();
+    s["screen"] = {App::ScreenWidth(), App::ScreenHeight()};
+    return s;
+}
+
+}  // namespace
+
+int RunGame(const Options& o) {
+    const bool headless = o.backend == BackendKind::Headless;
+    if (o.dataDir)
+        DataDir::Set(*o.dataDir);
+    Time::Reset();
+    Input::Reset();
+
+    // The whole script is checked before anything starts.
+    std::optional<ScriptDriver> script;
+    if (o.script) {
+        std::string error;
+        script = ScriptDriver::Load(*o.script, &error);
+        if (!script) {
+            Log::Write(error);
+            return 2;
+        }
+    }
+
+    std::string error;
+    std::unique_ptr<PlatformBackend> backend = CreateBackend(o, &error);
+    if (!backend) {
+        Log::Write(error);
+        return 1;
+    }
+    if (o.events && !EventLog::Open(*o.events))
+        return 1;
+
+    uint32_t seed = 1;
+    if (o.seed)
+        seed = *o.seed;
+    else if (!headless) {
+        seed = SeedFromClock();
+        Log::Write("kelvara: seed " + std::to_string(seed) + " (--seed to play this run again)");
+    }
+    Random::InitState(seed);
+
+    GameHooks hooks;
+    InstallGame(hooks, o);
+    if (o.autoplay != AutoplayMode::Off && !hooks.startAutoplay) {
+        Log::Write("kelvara: --autoplay: this build has no built-in player yet");
+        EventLog::Close();
+        return 1;
+    }
+
+    int exitCode = 0;
+    {
+        Scene scene;
+        FrameLoop loop(*backend, scene);
+        App::SetSceneAssembler(hooks.assembleScene);
+        if (hooks.assembleScene)
+            hooks.assembleScene(scene);
+        if (hooks.startAutoplay && o.autoplay != AutoplayMode::Off)
+            hooks.startAutoplay(o.autoplay);
+
+        if (script) {
+            script->findButton = hooks.findButton;
+            script->worldToScreen = hooks.worldToScreen;
+        }
+        std::vector<ScreenshotRequest> shots = o.screenshots;
+        std::stable_sort(shots.begin(), shots.end(),
+                         [](const auto& a, const auto& b) { return a.time < b.time; });
+        size_t nextShot = 0;
+
+        loop.frameStart = [&] {
+            const double now = Time::GetTimeExact();
+            // Asked for in the first frame at or after its time, captured once it is drawn.
+            while (nextShot < shots.size() && shots[nextShot].time <= now + 1e-9)
+                App::RequestScreenCapture(shots[nextShot++].file);
+            if (script && !script->Feed(now)) {
+                Log::Write(script->Error());
+                exitCode = 2;
+                loop.RequestQuit();
+            }
+            if (hooks.frameStart)
+                hooks.frameStart();
+        };
+        loop.physicsStep = hooks.physicsStep;
+        loop.uiClicks = hooks.uiClicks;
+        loop.tweensUpdate = hooks.tweensUpdate;
+        loop.afterFrame = hooks.afterFrame;
+
+        const bool limited = o.seconds || o.frames;
+        loop.RunUntil([&] {
+            if (o.frames && Time::FrameCount() >= *o.frames)
+                return true;
+            if (o.seconds && Time::GetTimeExact() + 1e-9 >= *o.seconds)
+                return true;
+            if (hooks.isDone && hooks.isDone())
+                return true;
+            if (!limited && headless) {
+                if (script)
+                    return script->IsFinished() &&
+                           Time::GetTimeExact() + 1e-9 >= script->EndTime() + kAfterScriptSeconds;
+                return Time::GetTimeExact() + 1e-9 >= kHeadlessDefaultSeconds;
+            }
+            return false;
+        });
+
+        if (o.state) {
+            nlohmann::ordered_json state = BaseState();
+            if (hooks.fillState)
+                hooks.fillState(state);
+            const std::string text =
+                state.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+            if (!WriteFileAtomically(*o.state, text, "state") && exitCode == 0)
+                exitCode = 1;
+        }
+        // The scene goes while the event log is still open: what its behaviours publish on
+        // the way out is part of the run.
+        scene.TearDown();
+        App::SetSceneAssembler(nullptr);
+    }
+    EventLog::Close();
+    return exitCode;
+}
+
+}  // namespace Kelvara
