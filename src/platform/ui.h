@@ -300,6 +300,24 @@ enum class TextAnchor : uint8_t {
     LowerRight
 };
 
+// Laid-out text in the label's rect, reference pixels from the rect's bottom-left corner.
+struct TextGlyphQuad {
+    Vec2 min, max;        // quad
+    Vec2 uvMin, uvMax;    // in the font atlas
+    bool tagged = false;  // inside a <color> tag: `color` replaces the label's colour
+    Rgba color{1, 1, 1, 1};
+};
+struct TextLine {
+    size_t begin = 0, end = 0;  // into TextLayout::plain, end excluded
+    float width = 0;
+};
+struct TextLayout {
+    std::u32string plain;  // the text with rich-text tags removed
+    std::vector<TextGlyphQuad> glyphs;
+    std::vector<TextLine> lines;
+    Vec2 size{0, 0};  // extent of the block of lines
+};
+
 // A label. Rich-text tags <color=name|#rrggbb[aa]>, <b>, <i>, <size=n> and their closing tags
 // are honoured (colour) or stripped (the rest); other text in angle brackets shows as typed.
 class Text : public ComponentT<Text> {
@@ -313,6 +331,22 @@ public:
     float lineSpacing = 1;
     bool enabled = true;
     bool raycastTarget = true;
+
+    // The layout for the current text, size and rect; recomputed only when one changed.
+    // nullptr when the font cannot be loaded (headless runs need no font).
+    const TextLayout* GetLayout() const;
+
+private:
+    struct Cache {
+        bool valid = false;
+        std::string text;
+        float fontSize = 0, lineSpacing = 0;
+        Vec2 rectSize{0, 0};
+        TextAnchor alignment = TextAnchor::MiddleCenter;
+        bool wrap = true;
+        TextLayout layout;
+    };
+    mutable Cache cache_;
 };
 
 // ---- Draw list ----------------------------------------------------------------------------
@@ -333,7 +367,8 @@ enum class UiFill : uint8_t { None, Horizontal, Radial360 };
 
 // One quad. Corners in screen pixels (origin bottom left): bottom-left, top-left, top-right,
 // bottom-right of the unrotated shape; local uv (0,0) at corners[0], (1,1) at corners[2]. For
-// Texture and Glyph, texture uv = mix(uvMin, uvMax, local uv) (v = 0 is texture row 0).
+// Texture and Glyph, texture uv = mix(uvMin, uvMax, local uv) (v = 0 is texture row 0, the
+// bottom row).
 // Sizes (radius, thickness, softness) are in screen pixels. Fills cut the shape in its local
 // uv: Horizontal keeps u <= amount (origin Left) or u >= 1 - amount (Right); Radial360 keeps
 // the sweep of amount * 360 degrees from the origin's direction (Top: +v), clockwise or not.
