@@ -35,6 +35,8 @@ class ModifyObject;
 class FfdLattice {
 public:
     static constexpr int kPointCount = 27;
+    // Points further out than this (in the mesh's units) are bad data, not a sculpt.
+    static constexpr float kMaxCoordinate = 1e6f;
     static constexpr int Index(int x, int y, int z) { return x + 3 * y + 9 * z; }
 
     FfdLattice() { Fit(Bounds{Vec3(0), Vec3(0.5f)}); }
@@ -45,7 +47,7 @@ public:
     const Bounds& GetBox() const { return box_; }
     Vec3 GetRestPoint(int i) const;
     Vec3 GetPoint(int i) const { return GetRestPoint(i) + offsets_[i]; }
-    // False (nothing changed) for a non-finite point; i must be in 0..26.
+    // False (nothing changed) for a non-finite or far-off point; i must be in 0..26.
     bool SetPoint(int i, Vec3 p);
     void ResetPoints();
     bool IsAtRest() const;

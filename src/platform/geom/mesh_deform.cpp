@@ -188,7 +188,7 @@ void FfdModifier::SetControlPointLocal(int i, Vec3 p) {
         return;
     if (!lattice_.SetPoint(i, p)) {
         LogOnce("deform: lattice control point " + std::to_string(i) +
-                " set to a non-finite position; kept where it was");
+                " set to a non-finite or far-off position; kept where it was");
         return;
     }
     MarkDirty();
