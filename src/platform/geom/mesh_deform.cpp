@@ -41,12 +41,9 @@ Vec3 FfdLattice::GetRestPoint(int i) const {
 
 bool FfdLattice::SetPoint(int i, Vec3 p) {
     assert(i >= 0 && i < kPointCount && "lattice index out of range");
-    if (!IsFinite(p))
+    if (!IsFinite(p) || glm::any(glm::greaterThan(glm::abs(p), Vec3(kMaxCoordinate))))
         return false;
-    Vec3 offset = p - GetRestPoint(i);
-    if (!IsFinite(offset))
-        return false;  // finite but so far out that it overflows
-    offsets_[i] = offset;
+    offsets_[i] = p - GetRestPoint(i);
     return true;
 }
 
