@@ -9,6 +9,7 @@
 // volume change of a playing source {"platform":"sound_volume","name":...,"volume":...}, in
 // every run mode, so headless tests see exactly what a player would hear.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,10 +58,14 @@ std::vector<std::string> GetClipNames();
 }  // namespace Audio
 
 // Plays `clip` when its object becomes active in a scene (one-shot, or looping with `loop`),
-// stops when disabled or destroyed. A clone starts its own voice.
+// stops when disabled or destroyed. A clone starts its own voice. A source without a clip is
+// silent and logs nothing; added to a live object, give the clip to the constructor, since the
+// source starts playing as it is added.
 class AudioSource : public ComponentT<AudioSource, Behaviour> {
 public:
     AudioSource() = default;
+    explicit AudioSource(std::string clipName, bool looping = false, float volume = 1.0f)
+        : clip(std::move(clipName)), loop(looping), volume_(std::clamp(volume, 0.0f, 1.0f)) {}
     AudioSource(const AudioSource& other);
     ~AudioSource() override;
 

@@ -23,7 +23,8 @@ struct DesktopOptions {
     bool offscreen = false;
     int width = 1080;
     int height = 1920;
-    bool vsync = true;  // windowed only
+    bool vsync = true;           // windowed only
+    bool simulatedTime = false;  // every frame exactly 1/60 s (scripted and screenshot runs)
     int msaaSamples = 4;
     std::string title = "Kelvara";
     bool openAudio = true;    // an OpenAL device for Audio (the null device when none opens)

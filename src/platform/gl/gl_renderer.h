@@ -1,0 +1,139 @@
+#pragma once
+// The GLES 3.0 renderer: lit meshes with sub-meshes and their materials, blob shadows,
+// particles and the UI draw list, into whatever framebuffer is bound.
+//
+// GPU copies of meshes and textures are cached by pointer and re-uploaded when the CPU
+// version changes (a paint texture sends only its dirty rectangle). Entries not drawn for a
+// few seconds are freed, so destroyed meshes do not pile up. A frame with nothing new to
+// upload allocates nothing: every list below is reused.
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gl/gl_program.h"
+#include "platform/material.h"
+#include "platform/math.h"
+#include "platform/mesh.h"
+#include "platform/renderer.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace Kelvara {
+
+class Camera;
+
+class GlRenderer {
+public:
+    GlRenderer() = default;
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Compiles the shaders; false with the reason in *error.
+    bool Init(std::string* error);
+    // Draws the scene through the main camera, then the UI, at width x height pixels.
+    void Render(Scene& scene, int width, int height);
+
+    struct Stats {
+        int drawCalls = 0;
+        int meshUploads = 0;
+        int textureUploads = 0;
+        int uiItems = 0;
+    };
+    const Stats& GetStats() const { return stats_; }
+
+private:
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        uint64_t version = 0;
+        size_t vertexCapacity = 0, indexCapacity = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;  // first index, count per sub-mesh
+        int64_t lastUsed = 0;
+    };
+    struct GpuTexture {
+        GLuint id = 0;
+        uint64_t version = 0;
+        int width = 0, height = 0;
+        int64_t lastUsed = 0;
+    };
+    struct DrawItem {
+        const GpuMesh* mesh;
+        uint32_t sub;
+        const Material* material;
+        Mat4 model;
+        float distance;
+    };
+    struct Particle {
+        Vec3 position, velocity;
+        float age, lifetime, size;
+        Rgba color;
+    };
+    struct EmitterState {
+        std::vector<Particle> particles;
+        float pending = 0;
+        int64_t lastUsed = 0;
+    };
+    struct QuadVertex {
+        Vec3 position;
+        Vec2 local;
+        Rgba color;
+    };
+    struct UiVertex {
+        Vec2 position, local, uv;
+        Rgba color;
+        Vec2 size;
+        Vec4 params, fill;
+    };
+    struct UiBatch {
+        GLuint texture;
+        uint32_t firstIndex, indexCount;
+    };
+
+    void Collect(SceneObject& obj, uint32_t cullingMask, Vec3 cameraPos);
+    GpuMesh& MeshFor(const Mesh& mesh);
+    GLuint TextureFor(Texture& texture);        // takes the dirty rectangle
+    GLuint TextureFor(const Texture& texture);  // whole uploads only
+    GLuint UploadTexture(const Texture& texture, Texture::Rect dirty);
+    void DrawMeshes(const Camera& camera, float aspect);
+    void DrawMesh(const DrawItem& item);
+    void DrawShadowsAndParticles(const Camera& camera, float aspect);
+    void SimulateParticles(const ParticleEmitter& emitter, EmitterState& state, float dt);
+    void DrawUi(Scene& scene, int width, int height);
+    void AddUiItem(const UiDrawItem& item, GLuint texture);
+    void DrawQuads(float softness);
+    void FreeStale();
+
+    GlProgram meshProgram_, quadProgram_, uiProgram_;
+    GLuint whiteTexture_ = 0;
+    GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0;
+    GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    size_t quadIndexCapacity_ = 0, uiIndexCapacity_ = 0;
+
+    std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    std::unordered_map<const Texture*, GpuTexture> textures_;
+    std::unordered_map<const ParticleEmitter*, EmitterState> emitters_;
+
+    // Per-frame lists, reused.
+    std::vector<DrawItem> opaque_, transparent_;
+    std::vector<const BlobShadow*> shadows_;
+    std::vector<const ParticleEmitter*> emitterList_;
+    const Light* keyLight_ = nullptr;
+    std::vector<float> vertexScratch_;
+    std::vector<uint32_t> indexScratch_;
+    std::vector<uint32_t> texelScratch_;
+    std::vector<QuadVertex> quads_;
+    std::vector<UiVertex> uiVertices_;
+    std::vector<UiBatch> uiBatches_;
+    UiDrawList uiList_;
+
+    int64_t frame_ = 0;
+    uint32_t random_ = 0x2545f491u;
+    Stats stats_;
+};
+
+}  // namespace Kelvara

@@ -1,0 +1,358 @@
+// The SDL2 shell: a window (or SDL's offscreen driver), a GLES 3.0 context, the frame drawn at
+// the game's size into a multisampled framebuffer, resolved, and scaled into the window.
+
+#include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/gl/gl_renderer.h"
+#include "platform/input.h"
+#include "platform/sdl/png_capture.h"
+
+namespace Kelvara {
+
+namespace {
+
+std::string& FailureReason() {
+    static std::string reason;
+    return reason;
+}
+
+class DesktopBackend final : public PlatformBackend {
+public:
+    explicit DesktopBackend(const DesktopOptions& options) : options_(options) {}
+
+    ~DesktopBackend() override {
+        if (ownsHaptics_)
+            Haptics::SetDevice(nullptr);
+        if (context_ != nullptr) {
+            renderer_.reset();
+            DeleteTargets();
+            SDL_GL_DeleteContext(context_);
+        }
+        if (window_ != nullptr)
+            SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    bool Open() {
+        if (options_.width < 16 || options_.height < 16 || options_.width > 8192 ||
+            options_.height > 8192)
+            return Fail("desktop: the screen size " + std::to_string(options_.width) + "x" +
+                        std::to_string(options_.height) + " is out of range (16..8192)");
+        if (options_.offscreen && std::getenv("SDL_VIDEODRIVER") == nullptr)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // Touches are read as touches; SDL's synthetic mouse events would press twice.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return Fail(std::string("desktop: SDL video does not start: ") + SDL_GetError());
+
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the frame has its own depth buffer
+
+        int winW = options_.width, winH = options_.height;
+        Uint32 flags = SDL_WINDOW_OPENGL;
+        if (!options_.offscreen) {
+            FitToDesktop(winW, winH);
+            flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        }
+        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, winW, winH, flags);
+        if (window_ == nullptr)
+            return Fail(std::string("desktop: no window: ") + SDL_GetError());
+        context_ = SDL_GL_CreateContext(window_);
+        if (context_ == nullptr)
+            return Fail(std::string("desktop: no OpenGL ES 3.0 context: ") + SDL_GetError());
+        SDL_GL_MakeCurrent(window_, context_);
+        // Vsync at the display's rate; adaptive first so a missed frame tears instead of halving.
+        if (!options_.offscreen && options_.vsync && SDL_GL_SetSwapInterval(-1) != 0)
+            SDL_GL_SetSwapInterval(1);
+        if (options_.offscreen || !options_.vsync)
+            SDL_GL_SetSwapInterval(0);
+
+        if (!MakeTargets())
+            return false;
+        renderer_ = std::make_unique<GlRenderer>();
+        std::string error;
+        if (!renderer_->Init(&error))
+            return Fail(error);
+
+        if (options_.openAudio) {
+            std::string why;
+            if (auto device = CreateOpenAlAudioDevice(&why))
+                Audio::SetDevice(std::move(device));
+            else
+                Log::Write("audio: " + why + "; the game plays silently");
+        }
+        if (options_.openHaptics) {
+            if (auto device = CreateSdlHapticDevice()) {
+                Haptics::SetDevice(std::move(device));
+                ownsHaptics_ = true;
+            }
+        }
+        lastCounter_ = SDL_GetPerformanceCounter();
+        return true;
+    }
+
+    bool PollEvents() override {
+        bool keepRunning = true;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    keepRunning = false;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                        keepRunning = false;
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                        break;
+                    if (touching_)
+                        break;  // a finger already owns the pointer
+                    if (e.type == SDL_MOUSEBUTTONDOWN)
+                        Input::FeedPointerDown(FromWindow(e.button.x, e.button.y));
+                    else
+                        Input::FeedPointerUp(FromWindow(e.button.x, e.button.y));
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which != SDL_TOUCH_MOUSEID && !touching_)
+                        Input::FeedPointerMove(FromWindow(e.motion.x, e.motion.y));
+                    break;
+                case SDL_FINGERDOWN:
+                    if (touching_)
+                        break;  // only the first finger is the pointer
+                    touching_ = true;
+                    finger_ = e.tfinger.fingerId;
+                    Input::FeedPointerDown(FromNormalized(e.tfinger.x, e.tfinger.y));
+                    break;
+                case SDL_FINGERMOTION:
+                    if (touching_ && e.tfinger.fingerId == finger_)
+                        Input::FeedPointerMove(FromNormalized(e.tfinger.x, e.tfinger.y));
+                    break;
+                case SDL_FINGERUP:
+                    if (touching_ && e.tfinger.fingerId == finger_) {
+                        touching_ = false;
+                        Input::FeedPointerUp(FromNormalized(e.tfinger.x, e.tfinger.y));
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    if (e.key.repeat == 0)
+                        FeedKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+                    break;
+                case SDL_MOUSEWHEEL:
+                    Input::FeedWheel(e.wheel.preciseY *
+                                     (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
+                    break;
+                default:
+                    break;
+            }
+        }
+        return keepRunning;
+    }
+
+    double FrameSeconds() override {
+        if (options_.simulatedTime)
+            return 1.0 / 60.0;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double seconds = double(now - lastCounter_) / double(SDL_GetPerformanceFrequency());
+        lastCounter_ = now;
+        return seconds;
+    }
+
+    int ScreenWidth() const override { return options_.width; }
+    int ScreenHeight() const override { return options_.height; }
+
+    void Render(Scene& scene) override {
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
+        renderer_->Render(scene, options_.width, options_.height);
+        if (msaaFbo_ != 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+            glBlitFramebuffer(0, 0, options_.width, options_.height, 0, 0, options_.width,
+                              options_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        haveFrame_ = true;
+        if (options_.offscreen) {
+            glFlush();
+            return;
+        }
+        // Letterboxed into the window at its aspect, filtered when scaled down.
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        SDL_Rect r = Letterbox(dw, dh);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, dw, dh);
+        glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBlitFramebuffer(0, 0, options_.width, options_.height, r.x, r.y, r.x + r.w, r.y + r.h,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        SDL_GL_SwapWindow(window_);
+    }
+
+    bool CaptureScreen(const std::filesystem::path& file) override {
+        if (!haveFrame_) {
+            Log::Write("screenshot: no frame rendered yet for " + file.string());
+            return false;
+        }
+        pixels_.resize(size_t(options_.width) * size_t(options_.height) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, options_.width, options_.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels_.data());
+        return WritePngBottomUp(file, pixels_.data(), options_.width, options_.height);
+    }
+
+private:
+    bool Fail(std::string reason) {
+        FailureReason() = std::move(reason);
+        return false;
+    }
+
+    // The largest size of the game's aspect that fits the usable desktop, never above 1:1.
+    void FitToDesktop(int& w, int& h) const {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+            return;
+        float maxW = usable.w * 0.95f, maxH = usable.h * 0.92f;
+        float s = std::min({1.0f, maxW / float(w), maxH / float(h)});
+        w = std::max(1, int(float(w) * s));
+        h = std::max(1, int(float(h) * s));
+    }
+
+    SDL_Rect Letterbox(int w, int h) const {
+        float s = std::min(float(w) / options_.width, float(h) / options_.height);
+        int rw = int(options_.width * s), rh = int(options_.height * s);
+        return SDL_Rect{(w - rw) / 2, (h - rh) / 2, rw, rh};
+    }
+
+    // Window points (origin top left) to game pixels (origin bottom left).
+    Vec2 FromWindow(int x, int y) const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_Rect r = Letterbox(ww, wh);
+        if (r.w <= 0 || r.h <= 0)
+            return Vec2(0, 0);
+        float gx = float(x - r.x) * options_.width / float(r.w);
+        float gy = float(y - r.y) * options_.height / float(r.h);
+        return Vec2(gx, float(options_.height) - gy);
+    }
+
+    Vec2 FromNormalized(float nx, float ny) const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        return FromWindow(int(nx * ww), int(ny * wh));
+    }
+
+    static void FeedKey(SDL_Scancode code, bool down) {
+        switch (code) {
+            case SDL_SCANCODE_A:
+                Input::FeedKey(Key::A, down);
+                break;
+            case SDL_SCANCODE_S:
+                Input::FeedKey(Key::S, down);
+                break;
+            case SDL_SCANCODE_D:
+                Input::FeedKey(Key::D, down);
+                break;
+            case SDL_SCANCODE_LSHIFT:
+                Input::FeedKey(Key::LeftShift, down);
+                break;
+            default:
+                break;
+        }
+    }
+
+    bool MakeTargets() {
+        const int w = options_.width, h = options_.height;
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        int samples = std::min(options_.msaaSamples, int(maxSamples));
+
+        glGenFramebuffers(1, &resolveFbo_);
+        glGenRenderbuffers(1, &resolveColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  resolveColor_);
+        if (samples <= 1) {  // no multisampling: draw straight into the resolve target
+            glGenRenderbuffers(1, &depth_);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        }
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return Fail("desktop: the frame buffer cannot be made");
+        if (samples > 1) {
+            glGenFramebuffers(1, &msaaFbo_);
+            glGenRenderbuffers(1, &msaaColor_);
+            glGenRenderbuffers(1, &depth_);
+            glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      msaaColor_);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                // Multisampling is a nicety: fall back to the plain target.
+                DeleteTargets();
+                options_.msaaSamples = 0;
+                return MakeTargets();
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return true;
+    }
+
+    void DeleteTargets() {
+        GLuint fbos[] = {msaaFbo_, resolveFbo_};
+        glDeleteFramebuffers(2, fbos);
+        GLuint rbs[] = {msaaColor_, resolveColor_, depth_};
+        glDeleteRenderbuffers(3, rbs);
+        msaaFbo_ = resolveFbo_ = msaaColor_ = resolveColor_ = depth_ = 0;
+    }
+
+    DesktopOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::unique_ptr<GlRenderer> renderer_;
+    GLuint msaaFbo_ = 0, msaaColor_ = 0, resolveFbo_ = 0, resolveColor_ = 0, depth_ = 0;
+    bool haveFrame_ = false;
+    bool ownsHaptics_ = false;
+    bool touching_ = false;
+    SDL_FingerID finger_ = 0;
+    Uint64 lastCounter_ = 0;
+    std::vector<unsigned char> pixels_;
+};
+
+}  // namespace
+
+std::unique_ptr<PlatformBackend> CreateDesktopBackend(const DesktopOptions& options) {
+    FailureReason().clear();
+    auto backend = std::make_unique<DesktopBackend>(options);
+    if (!backend->Open())
+        return nullptr;
+    return backend;
+}
+
+const std::string& DesktopFailureReason() {
+    return FailureReason();
+}
+
+}  // namespace Kelvara
