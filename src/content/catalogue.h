@@ -18,6 +18,7 @@
 
 #include "content/prefabs.h"
 #include "platform/json.h"
+#include "platform/scene.h"
 
 namespace Kelvara {
 

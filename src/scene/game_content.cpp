@@ -1,0 +1,69 @@
+#include "scene/game_content.h"
+
+#include "content/content_loader.h"
+#include "platform/resources.h"
+#include "platform/scene.h"
+#include "scene/template_builders.h"
+
+namespace Kelvara {
+
+namespace {
+struct Slot {
+    bool tried = false;
+    std::unique_ptr<GameContent> content;
+    std::string error;
+};
+Slot& TheSlot() {
+    static Slot slot;
+    return slot;
+}
+}  // namespace
+
+std::unique_ptr<GameContent> LoadGameContent(const std::filesystem::path& dir, std::string* error) {
+    auto content = std::make_unique<GameContent>();
+    const std::string catalogueName = (dir.filename() / "catalogue.json").string();
+    const std::string levelsName = (dir.filename() / "levels.json").string();
+    std::string parseError;
+    auto catJson = Json::ReadFile(dir / "catalogue.json", &parseError);
+    if (!catJson) {
+        if (error)
+            *error = "content: " + parseError;
+        return nullptr;
+    }
+    content->catalogue = Catalogue::Load(*catJson, catalogueName, CurrentTemplateBuilders(), error);
+    if (!content->catalogue)
+        return nullptr;
+    if (auto it = catJson->find("scene"); it != catJson->end())
+        content->sceneValues = *it;
+
+    auto levelsJson = Json::ReadFile(dir / "levels.json", &parseError);
+    if (!levelsJson) {
+        if (error)
+            *error = "content: " + parseError;
+        return nullptr;
+    }
+    content->levels = LoadLevels(*levelsJson, levelsName, *content->catalogue, error);
+    if (!content->levels)
+        return nullptr;
+    return content;
+}
+
+const GameContent* GetGameContent(std::string* error) {
+    Slot& slot = TheSlot();
+    if (!slot.tried) {
+        slot.tried = true;
+        slot.content = LoadGameContent(Resources::AssetsRoot(), &slot.error);
+    }
+    if (!slot.content && error)
+        *error = slot.error;
+    return slot.content.get();
+}
+
+void SetGameContentForTests(std::unique_ptr<GameContent> content) {
+    Slot& slot = TheSlot();
+    slot.tried = true;
+    slot.error = content ? "" : "content: none loaded";
+    slot.content = std::move(content);
+}
+
+}  // namespace Kelvara

@@ -1,0 +1,96 @@
+#include "scene/game_scene.h"
+
+#include <optional>
+#include <string>
+
+#include "core/game_manager.h"
+#include "platform/app.h"
+#include "platform/camera.h"
+#include "platform/material.h"
+#include "platform/mesh_shapes.h"
+#include "platform/scene.h"
+#include "scene/game_content.h"
+
+namespace Kelvara {
+
+namespace {
+
+std::optional<bool>& DesignerOverride() {
+    static std::optional<bool> value;
+    return value;
+}
+
+Vec3 ReadVec3(const Json::Value& values, const char* key, Vec3 fallback) {
+    auto it = values.find(key);
+    return it != values.end() ? Json::ToVec3(*it).value_or(fallback) : fallback;
+}
+
+ColorGradient ReadGradient(const Json::Value& values) {
+    ColorGradient g;
+    if (auto it = values.find("deformationPointsColorGradient");
+        it != values.end() && it->is_array()) {
+        for (const auto& key : *it) {
+            ColorGradient::Key k;
+            k.time = key.value("time", 0.0f);
+            if (auto c = key.find("color"); c != key.end())
+                k.color = Json::ToRgba(*c).value_or(k.color);
+            g.keys.push_back(k);
+        }
+    }
+    if (g.keys.empty()) {
+        // Red far from the target, green on it.
+        g.keys = {{0.0f, Rgba(0.2f, 0.85f, 0.3f, 1)}, {1.0f, Rgba(0.95f, 0.25f, 0.2f, 1)}};
+    }
+    return g;
+}
+
+}  // namespace
+
+void SetDesignerModeOverride(bool designer) {
+    DesignerOverride() = designer;
+}
+
+void AssembleGameScene(Scene& scene) {
+    std::string error;
+    static bool reported = false;
+    const GameContent* content = GetGameContent(&error);
+    if (content == nullptr) {
+        if (!reported)
+            Log::Write(error);
+        reported = true;
+        return;
+    }
+    const Json::Value& values = content->sceneValues;
+    const Json::Value empty = Json::Value::object();
+    const Json::Value& v = values.is_object() ? values : empty;
+
+    // The camera follows the rig; the rig's parent is the pivot the finish turns about.
+    SceneObject& camObj = scene.CreateObject("Main Camera");
+    Camera& camera = camObj.AddComponent<Camera>();
+    camera.fieldOfView = v.value("fieldOfView", 40.0f);
+    SceneObject& pivot = scene.CreateObject("CameraPivot");
+    pivot.GetTransform().SetPosition(ReadVec3(v, "cameraPivot", Vec3(0, 0, 0)));
+    SceneObject& rigObj = scene.CreateObject("VirtualCamera", &pivot.GetTransform());
+    VirtualCamera& rig = rigObj.AddComponent<VirtualCamera>();
+    rig.fieldOfView = camera.fieldOfView;
+    rigObj.GetTransform().SetPosition(ReadVec3(v, "cameraPosition", Vec3(0, 1.2f, -4.5f)));
+    rigObj.GetTransform().SetEulerAngles(ReadVec3(v, "cameraEuler", Vec3(12, 0, 0)));
+
+    SceneObject& table = scene.CreateObject("Table");
+    table.GetTransform().SetPosition(ReadVec3(v, "tablePosition", Vec3(0, -0.75f, 0)));
+    Material wood("TableWood", Rgba(0.72f, 0.5f, 0.33f, 1));
+    table.AddComponent<MeshFilter>(
+        std::make_shared<Mesh>(MeshShapes::BuildCylinder(1.6f, 0.12f, 48)));
+    table.AddComponent<MeshRenderer>(std::vector<Material>{wood});
+
+    SceneObject& managerObj = scene.CreateObject("GameManager");
+    GameManager& manager = managerObj.AddComponent<GameManager>();
+    manager.prefabs = &content->catalogue->prefabs;
+    manager.levels = content->levels.get();
+    manager.cam = &rig;
+    manager.deformationPointsColorGradient = ReadGradient(v);
+    manager.isGameDesigner = DesignerOverride().value_or(v.value("isGameDesigner", false));
+    manager.table = &table;
+}
+
+}  // namespace Kelvara

@@ -1,0 +1,16 @@
+#pragma once
+// The game scene, built from the content: camera and camera rig, the table, and the scene's
+// behaviours with their authored references. Called at start and at every scene reload.
+
+namespace Kelvara {
+
+class Scene;
+
+// When the content cannot be loaded the scene stays empty and the reason is on the log once.
+void AssembleGameScene(Scene& scene);
+
+// Designer mode for the scenes assembled from now on (--designer); the content's "scene"
+// value "isGameDesigner" applies otherwise.
+void SetDesignerModeOverride(bool designer);
+
+}  // namespace Kelvara
