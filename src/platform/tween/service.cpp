@@ -1,0 +1,644 @@
+// The tweening service: pools, the per-frame update, kills, and the Tween handle.
+// Sequences are in sequence.cpp; both share the Service of tween_detail.h.
+
+#include "platform/tween_detail.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace Kelvara {
+
+using namespace TweenDetail;
+
+namespace TweenDetail {
+
+namespace {
+void WriteToStderr(std::string_view line) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+}  // namespace
+
+Service& Svc() {
+    static Service service;
+    return service;
+}
+
+Service::Service() : log(&WriteToStderr) {}
+
+void Service::EnsureCapacity(int tweens, int sequences) {
+    while (static_cast<int>(slotBlocks.size()) * kSlotBlock < tweens) {
+        const uint32_t first = static_cast<uint32_t>(slotBlocks.size()) * kSlotBlock;
+        slotBlocks.push_back(std::make_unique<SlotBlock>());
+        freeSlots.reserve(freeSlots.size() + kSlotBlock);
+        for (uint32_t i = kSlotBlock; i-- > 0;)
+            freeSlots.push_back(first + i);
+    }
+    while (static_cast<int>(seqBlocks.size()) * kSeqBlock < sequences) {
+        const uint32_t first = static_cast<uint32_t>(seqBlocks.size()) * kSeqBlock;
+        seqBlocks.push_back(std::make_unique<SeqBlock>());
+        freeSeqs.reserve(freeSeqs.size() + kSeqBlock);
+        for (uint32_t i = kSeqBlock; i-- > 0;)
+            freeSeqs.push_back(first + i);
+    }
+    const size_t slots = slotBlocks.size() * kSlotBlock;
+    const size_t seqs = seqBlocks.size() * kSeqBlock;
+    active.reserve(slots + seqs);
+    pendingSlots.reserve(slots);
+    pendingSeqs.reserve(seqs);
+    freeSlots.reserve(slots);
+    freeSeqs.reserve(seqs);
+}
+
+void Service::EnsureInitialised() {
+    if (slotBlocks.empty())
+        EnsureCapacity(2000, 200);
+}
+
+uint32_t Service::AllocSlot() {
+    EnsureInitialised();
+    if (freeSlots.empty() && depth == 0)
+        Flush();
+    if (freeSlots.empty()) {
+        if (!warnedSlots) {
+            warnedSlots = true;
+            Tweens::WriteLog("tween: more than " + std::to_string(slotBlocks.size() * kSlotBlock) +
+                             " tweens at once; the pool grows (preset a larger capacity with "
+                             "Tweens::SetCapacity)");
+        }
+        EnsureCapacity(static_cast<int>(slotBlocks.size() + 1) * kSlotBlock,
+                       static_cast<int>(seqBlocks.size()) * kSeqBlock);
+    }
+    const uint32_t index = freeSlots.back();
+    freeSlots.pop_back();
+    Slot& s = SlotAt(index);
+    const uint32_t generation = s.generation;
+    s.~Slot();
+    ::new (&s) Slot();
+    s.generation = generation;
+    s.ease = defaultEase;
+    return index;
+}
+
+uint32_t Service::AllocSeq() {
+    EnsureInitialised();
+    if (freeSeqs.empty() && depth == 0)
+        Flush();
+    if (freeSeqs.empty()) {
+        if (!warnedSeqs) {
+            warnedSeqs = true;
+            Tweens::WriteLog("tween: more than " + std::to_string(seqBlocks.size() * kSeqBlock) +
+                             " sequences at once; the pool grows (preset a larger capacity with "
+                             "Tweens::SetCapacity)");
+        }
+        EnsureCapacity(static_cast<int>(slotBlocks.size()) * kSlotBlock,
+                       static_cast<int>(seqBlocks.size() + 1) * kSeqBlock);
+    }
+    const uint32_t index = freeSeqs.back();
+    freeSeqs.pop_back();
+    Seq& q = SeqAt(index);
+    const uint32_t generation = q.generation;
+    q.~Seq();
+    ::new (&q) Seq();
+    q.generation = generation;
+    return index;
+}
+
+void Service::KillSlot(uint32_t index) {
+    Slot& s = SlotAt(index);
+    if (s.state == State::Free || s.state == State::Dead)
+        return;
+    s.state = State::Dead;
+    ++s.generation;
+    pendingSlots.push_back(index);
+}
+
+void Service::KillSeqRecord(uint32_t index) {
+    Seq& q = SeqAt(index);
+    if (q.state != State::Running)
+        return;
+    q.state = State::Dead;
+    ++q.generation;
+    pendingSeqs.push_back(index);
+    for (int32_t i = q.head; i >= 0; i = SlotAt(i).next)
+        KillSlot(static_cast<uint32_t>(i));
+}
+
+void Service::Flush() {
+    if (depth > 0)
+        return;
+    size_t w = 0;
+    for (const uint32_t id : active) {
+        const bool alive = (id & kSeqBit) ? SeqAt(id & ~kSeqBit).state == State::Running
+                                          : SlotAt(id).state == State::Running;
+        if (alive)
+            active[w++] = id;
+    }
+    active.resize(w);
+    // Freeing destroys stored callables: only here, where none of them is running.
+    for (const uint32_t index : pendingSlots) {
+        Slot& s = SlotAt(index);
+        s.setter.Reset();
+        s.getter.Reset();
+        s.onUpdate.Reset();
+        s.onComplete.Reset();
+        s.onStart.Reset();
+        s.state = State::Free;
+        freeSlots.push_back(index);
+    }
+    pendingSlots.clear();
+    for (const uint32_t index : pendingSeqs) {
+        Seq& q = SeqAt(index);
+        q.onComplete.Reset();
+        q.onUpdate.Reset();
+        q.onStart.Reset();
+        q.state = State::Free;
+        freeSeqs.push_back(index);
+    }
+    pendingSeqs.clear();
+}
+
+Slot* Service::Find(uint32_t index, uint32_t generation) {
+    if (index >= slotBlocks.size() * kSlotBlock)
+        return nullptr;
+    Slot& s = SlotAt(index);
+    if (s.generation != generation || s.state == State::Free || s.state == State::Dead)
+        return nullptr;
+    return &s;
+}
+
+Seq* Service::FindSeq(uint32_t index, uint32_t generation) {
+    if (index >= seqBlocks.size() * kSeqBlock)
+        return nullptr;
+    Seq& q = SeqAt(index);
+    if (q.generation != generation || q.state != State::Running)
+        return nullptr;
+    return &q;
+}
+
+namespace {
+
+Vec4 Combine(TweenValueKind kind, const Vec4& start, const Vec4& offset) {
+    if (kind == TweenValueKind::Quat) {
+        const Quat q =
+            Quat(start.w, start.x, start.y, start.z) * Quat(offset.w, offset.x, offset.y, offset.z);
+        return {q.x, q.y, q.z, q.w};
+    }
+    return start + offset;
+}
+
+Vec4 Interpolate(TweenValueKind kind, const Vec4& a, const Vec4& b, float e) {
+    switch (kind) {
+        case TweenValueKind::Quat: {
+            const Quat q = glm::slerp(Quat(a.w, a.x, a.y, a.z), Quat(b.w, b.x, b.y, b.z), e);
+            return {q.x, q.y, q.z, q.w};
+        }
+        case TweenValueKind::Custom:
+            return Vec4(e);
+        default:
+            return a + (b - a) * e;
+    }
+}
+
+}  // namespace
+
+void Service::StartSlot(uint32_t index) {
+    Slot& s = SlotAt(index);
+    const uint32_t generation = s.generation;
+    s.started = true;
+    if (s.getter)
+        s.start = s.getter();
+    if (s.relative && s.kind != TweenValueKind::Custom)
+        s.end = Combine(s.kind, s.start, s.end);
+    if (s.onStart && s.generation == generation && !s.muted) {
+        ++depth;
+        s.onStart();
+        --depth;
+    }
+}
+
+void Service::ApplyProgress(uint32_t index, int loop, float t) {
+    Slot& s = SlotAt(index);
+    if (s.muted)
+        return;
+    const uint32_t generation = s.generation;
+    if (s.loopType == LoopType::Yoyo && (loop & 1) != 0)
+        t = 1.0f - t;
+    const float e = s.ease == Ease::Linear ? t : EvaluateEase(s.ease, t);
+    if (s.setter) {
+        const TweenFrame frame{Interpolate(s.kind, s.start, s.end, e), s.start, s.end, e};
+        ++depth;
+        s.setter(frame);
+        --depth;
+    }
+    if (s.onUpdate && s.generation == generation) {
+        ++depth;
+        s.onUpdate();
+        --depth;
+    }
+}
+
+bool Service::ApplyAt(uint32_t index, double position) {
+    Slot& s = SlotAt(index);
+    if (s.duration <= 0.0f) {
+        ApplyProgress(index, s.loops > 0 ? s.loops - 1 : 0, 1.0f);
+        return true;
+    }
+    const double duration = s.duration;
+    if (s.loops > 0 && position >= duration * s.loops - kTimeEpsilon) {
+        ApplyProgress(index, s.loops - 1, 1.0f);
+        return true;
+    }
+    if (position < 0)
+        position = 0;
+    const double loop = std::floor(position / duration);
+    const float t = static_cast<float>((position - loop * duration) / duration);
+    ApplyProgress(index, static_cast<int>(loop), t);
+    return false;
+}
+
+void Service::ApplyEnd(uint32_t index) {
+    Slot& s = SlotAt(index);
+    if (s.loops > 0 || s.duration <= 0.0f) {
+        ApplyAt(index, static_cast<double>(s.duration) * std::max(s.loops, 1));
+        return;
+    }
+    // Forever: the end of the loop it is in.
+    const int loop = static_cast<int>(std::floor(s.elapsed / s.duration));
+    ApplyProgress(index, loop, 1.0f);
+}
+
+void Service::FinishTween(uint32_t index) {
+    Slot& s = SlotAt(index);
+    TweenCallback done = std::move(s.onComplete);
+    KillSlot(index);
+    if (done) {
+        ++depth;
+        done();
+        --depth;
+    }
+}
+
+void Service::CompleteTween(uint32_t index) {
+    Slot& s = SlotAt(index);
+    const uint32_t generation = s.generation;
+    if (!s.started) {
+        s.delayLeft = 0;
+        StartSlot(index);
+        if (SlotAt(index).generation != generation)
+            return;
+    }
+    ApplyEnd(index);
+    if (SlotAt(index).generation != generation)
+        return;
+    FinishTween(index);
+}
+
+void Service::UpdateTween(uint32_t index, float dt) {
+    Slot& s = SlotAt(index);
+    if (s.state != State::Running || !s.playing)
+        return;
+    const uint32_t generation = s.generation;
+    if (s.delayLeft > 0.0f) {
+        s.delayLeft -= dt;
+        if (s.delayLeft > 0.0f)
+            return;
+        dt = -s.delayLeft;
+        s.delayLeft = 0.0f;
+    }
+    if (!s.started) {
+        StartSlot(index);
+        if (s.generation != generation)
+            return;
+    }
+    s.elapsed += dt;
+    const bool done = ApplyAt(index, s.elapsed);
+    if (s.generation != generation)
+        return;
+    if (done)
+        FinishTween(index);
+}
+
+void Service::MuteNested(uint32_t index, bool complete) {
+    Slot& s = SlotAt(index);
+    if (s.muted)
+        return;
+    if (complete && s.item == Item::Tween) {
+        const uint32_t generation = s.generation;
+        if (!s.started)
+            StartSlot(index);
+        if (s.generation != generation)
+            return;
+        ApplyEnd(index);
+        if (s.generation != generation)
+            return;
+    }
+    s.muted = true;
+}
+
+int Service::KillTargets(std::span<const void* const> targets, bool complete) {
+    EnsureInitialised();
+    const auto matches = [&](const void* t) {
+        if (t == nullptr)
+            return false;
+        for (const void* x : targets)
+            if (x == t)
+                return true;
+        return false;
+    };
+    int touched = 0;
+    ++depth;
+    const size_t n = active.size();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t id = active[i];
+        if ((id & kSeqBit) == 0) {
+            Slot& s = SlotAt(id);
+            if (s.state != State::Running || !matches(s.target))
+                continue;
+            ++touched;
+            if (complete)
+                CompleteTween(id);
+            else
+                KillSlot(id);
+            continue;
+        }
+        const uint32_t qi = id & ~kSeqBit;
+        Seq& q = SeqAt(qi);
+        if (q.state != State::Running)
+            continue;
+        if (matches(q.target)) {
+            ++touched;
+            if (complete)
+                CompleteSeq(qi);
+            else
+                KillSeqRecord(qi);
+            continue;
+        }
+        const uint32_t generation = q.generation;
+        for (int32_t it = q.head; it >= 0 && q.generation == generation;) {
+            Slot& s = SlotAt(it);
+            const int32_t next = s.next;
+            if (s.item == Item::Tween && !s.muted && matches(s.target)) {
+                ++touched;
+                MuteNested(static_cast<uint32_t>(it), complete);
+            }
+            it = next;
+        }
+    }
+    --depth;
+    Flush();
+    return touched;
+}
+
+}  // namespace TweenDetail
+
+// ---- Tween handle ---------------------------------------------------------------------------
+namespace {
+Slot* Live(uint32_t index, uint32_t generation) {
+    return Svc().Find(index, generation);
+}
+bool WarnIfNested(Slot& s, const char* what) {
+    if (s.state != State::Nested)
+        return false;
+    Tweens::WriteLog(std::string("tween: ") + what +
+                     " of a tween inside a sequence is fixed once it is added; ignored");
+    return true;
+}
+}  // namespace
+
+Tween& Tween::SetEase(Ease ease) {
+    if (Slot* s = Live(index_, generation_))
+        s->ease = ease;
+    return *this;
+}
+
+Tween& Tween::SetDelay(float seconds) {
+    if (Slot* s = Live(index_, generation_)) {
+        if (WarnIfNested(*s, "the delay"))
+            return *this;
+        s->delay = std::max(0.0f, seconds);
+        if (!s->started)
+            s->delayLeft = s->delay;
+    }
+    return *this;
+}
+
+Tween& Tween::SetLoops(int loops, LoopType type) {
+    if (Slot* s = Live(index_, generation_)) {
+        if (WarnIfNested(*s, "the loop count"))
+            return *this;
+        s->loops = loops < 0 ? -1 : std::max(loops, 1);
+        s->loopType = type;
+    }
+    return *this;
+}
+
+Tween& Tween::SetRelative(bool relative) {
+    if (Slot* s = Live(index_, generation_)) {
+        if (!s->started)
+            s->relative = relative;
+    }
+    return *this;
+}
+
+Tween& Tween::SetTarget(const void* target) {
+    if (Slot* s = Live(index_, generation_))
+        s->target = target;
+    return *this;
+}
+
+Tween& Tween::OnComplete(TweenCallback callback) {
+    if (Slot* s = Live(index_, generation_))
+        s->onComplete = std::move(callback);
+    return *this;
+}
+
+Tween& Tween::OnUpdate(TweenCallback callback) {
+    if (Slot* s = Live(index_, generation_))
+        s->onUpdate = std::move(callback);
+    return *this;
+}
+
+Tween& Tween::OnStart(TweenCallback callback) {
+    if (Slot* s = Live(index_, generation_))
+        s->onStart = std::move(callback);
+    return *this;
+}
+
+Tween& Tween::Play() {
+    if (Slot* s = Live(index_, generation_))
+        s->playing = true;
+    return *this;
+}
+
+Tween& Tween::Pause() {
+    if (Slot* s = Live(index_, generation_))
+        s->playing = false;
+    return *this;
+}
+
+void Tween::Kill(bool complete) {
+    Service& svc = Svc();
+    Slot* s = Live(index_, generation_);
+    if (s == nullptr)
+        return;
+    ++svc.depth;
+    if (s->state == State::Nested)
+        svc.MuteNested(index_, complete);
+    else if (complete)
+        svc.CompleteTween(index_);
+    else
+        svc.KillSlot(index_);
+    --svc.depth;
+    svc.Flush();
+}
+
+bool Tween::IsActive() const {
+    const Slot* s = Live(index_, generation_);
+    return s != nullptr && !s->muted;
+}
+
+bool Tween::IsPlaying() const {
+    const Slot* s = Live(index_, generation_);
+    if (s == nullptr || s->muted)
+        return false;
+    if (s->state == State::Nested) {
+        const Seq& q = Svc().SeqAt(static_cast<uint32_t>(s->sequence));
+        return q.playing;
+    }
+    return s->playing;
+}
+
+float Tween::Duration(bool includeLoops) const {
+    const Slot* s = Live(index_, generation_);
+    if (s == nullptr)
+        return 0.0f;
+    if (!includeLoops)
+        return s->duration;
+    if (s->loops < 0)
+        return std::numeric_limits<float>::infinity();
+    return s->duration * static_cast<float>(s->loops);
+}
+
+float Tween::Elapsed() const {
+    const Slot* s = Live(index_, generation_);
+    return s == nullptr ? 0.0f : static_cast<float>(s->elapsed);
+}
+
+const void* Tween::Target() const {
+    const Slot* s = Live(index_, generation_);
+    return s == nullptr ? nullptr : s->target;
+}
+
+// ---- The service ----------------------------------------------------------------------------
+namespace Tweens {
+
+void SetCapacity(int tweens, int sequences) {
+    Svc().EnsureCapacity(std::max(tweens, 1), std::max(sequences, 1));
+}
+
+void Update(float dt) {
+    Service& svc = Svc();
+    if (!(dt >= 0.0f))  // negative or NaN: a broken clock must not run tweens backwards
+        dt = 0.0f;
+    ++svc.depth;
+    const size_t n = svc.active.size();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t id = svc.active[i];
+        if (id & kSeqBit)
+            svc.UpdateSeq(id & ~kSeqBit, dt);
+        else
+            svc.UpdateTween(id, dt);
+    }
+    --svc.depth;
+    svc.Flush();
+}
+
+void KillAll(bool complete) {
+    Service& svc = Svc();
+    ++svc.depth;
+    const size_t n = svc.active.size();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t id = svc.active[i];
+        if (id & kSeqBit) {
+            const uint32_t qi = id & ~kSeqBit;
+            if (svc.SeqAt(qi).state != State::Running)
+                continue;
+            if (complete)
+                svc.CompleteSeq(qi);
+            else
+                svc.KillSeqRecord(qi);
+        } else {
+            if (svc.SlotAt(id).state != State::Running)
+                continue;
+            if (complete)
+                svc.CompleteTween(id);
+            else
+                svc.KillSlot(id);
+        }
+    }
+    --svc.depth;
+    svc.Flush();
+}
+
+int Kill(const void* target, bool complete) {
+    const void* const targets[1] = {target};
+    return Svc().KillTargets(targets, complete);
+}
+
+int Kill(std::span<const void* const> targets, bool complete) {
+    return Svc().KillTargets(targets, complete);
+}
+
+int ActiveCount() {
+    Service& svc = Svc();
+    int count = 0;
+    for (const uint32_t id : svc.active) {
+        const bool alive = (id & kSeqBit) ? svc.SeqAt(id & ~kSeqBit).state == State::Running
+                                          : svc.SlotAt(id).state == State::Running;
+        count += alive ? 1 : 0;
+    }
+    return count;
+}
+
+Ease DefaultEase() {
+    return Svc().defaultEase;
+}
+
+void SetDefaultEase(Ease ease) {
+    Svc().defaultEase = ease;
+}
+
+void SetLogHandler(LogHandler handler) {
+    Svc().log = handler != nullptr ? handler : &WriteToStderr;
+}
+
+void WriteLog(std::string_view line) {
+    Svc().log(line);
+}
+
+Tween Make(const void* target, TweenValueKind kind, TweenGetter getter, TweenSetter setter,
+           Vec4 end, float duration) {
+    Service& svc = Svc();
+    if (!(duration >= 0.0f) || !std::isfinite(duration)) {
+        WriteLog("tween: a duration of " + std::to_string(duration) +
+                 " s is not a length of time; the tween completes at once");
+        duration = 0.0f;
+    }
+    const uint32_t index = svc.AllocSlot();
+    Slot& s = svc.SlotAt(index);
+    s.state = State::Running;
+    s.kind = kind;
+    s.target = target;
+    s.duration = duration;
+    s.end = end;
+    s.getter = std::move(getter);
+    s.setter = std::move(setter);
+    svc.active.push_back(index);
+    return TweenAccess::MakeTween(index, s.generation);
+}
+
+}  // namespace Tweens
+
+}  // namespace Kelvara

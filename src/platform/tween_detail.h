@@ -1,0 +1,149 @@
+#pragma once
+// Inside the tweening service: the pooled records behind the Tween and TweenSequence handles.
+// Only src/platform/tween/*.cpp include this.
+
+#include <memory>
+#include <vector>
+
+#include "platform/tween.h"
+
+namespace Kelvara::TweenDetail {
+
+enum class State : uint8_t { Free, Running, Nested, Dead };
+enum class Item : uint8_t { Tween, Callback };
+
+inline constexpr double kTimeEpsilon = 1e-6;
+
+// One tween, or a callback entry of a sequence. The fields the per-frame update reads come
+// first so that a running tween touches as few cache lines as possible.
+struct Slot {
+    double elapsed = 0;  // seconds played after the delay, all loops
+    float duration = 0;
+    float delayLeft = 0;
+    int32_t loops = 1;  // -1 forever
+    uint32_t generation = 0;
+    State state = State::Free;
+    Item item = Item::Tween;
+    TweenValueKind kind = TweenValueKind::Float;
+    Ease ease = kDefaultEase;
+    LoopType loopType = LoopType::Restart;
+    bool playing = true;
+    bool started = false;
+    bool relative = false;
+    bool muted = false;            // inside a sequence: silenced by a kill or a destroyed target
+    bool completedInLoop = false;  // inside a sequence: reached its end in this loop
+    Vec4 start{0};
+    Vec4 end{0};
+    TweenSetter setter;
+    TweenCallback onUpdate;
+    // Cold: read on start, completion, kills and by sequences.
+    float delay = 0;
+    float at = 0;    // place in its sequence
+    float span = 0;  // delay + all loops, fixed when it joined the sequence
+    int32_t sequence = -1;
+    int32_t prev = -1;  // neighbours in the sequence, ordered by `at`
+    int32_t next = -1;
+    const void* target = nullptr;
+    TweenGetter getter;
+    TweenCallback onComplete;
+    TweenCallback onStart;
+};
+
+struct Seq {
+    double elapsed = 0;  // after the delay, all loops
+    float duration = 0;
+    float delayLeft = 0;
+    float local = -1;  // time in the current loop; -1 before the loop's first entry runs
+    int32_t loops = 1;
+    int32_t loopIndex = 0;
+    uint32_t generation = 0;
+    State state = State::Free;
+    Ease ease = Ease::Linear;
+    LoopType loopType = LoopType::Restart;
+    bool playing = true;
+    bool started = false;
+    float delay = 0;
+    float lastAt = 0;  // where Join puts a tween
+    int32_t head = -1;
+    int32_t tail = -1;
+    const void* target = nullptr;
+    TweenCallback onComplete;
+    TweenCallback onUpdate;
+    TweenCallback onStart;
+};
+
+inline constexpr uint32_t kSeqBit = 0x80000000u;  // marks a sequence in the active list
+inline constexpr int kSlotBlock = 256;
+inline constexpr int kSeqBlock = 64;
+
+// Records live in fixed blocks that never move, so a callable may keep running while a
+// callback it calls makes the pool grow.
+struct SlotBlock {
+    Slot slots[kSlotBlock];
+};
+struct SeqBlock {
+    Seq seqs[kSeqBlock];
+};
+
+struct Service {
+    Service();
+
+    std::vector<std::unique_ptr<SlotBlock>> slotBlocks;
+    std::vector<std::unique_ptr<SeqBlock>> seqBlocks;
+    std::vector<uint32_t> freeSlots;
+    std::vector<uint32_t> freeSeqs;
+    // Running tweens and sequences in creation order (sequences tagged with kSeqBit). Entries
+    // of dead records stay until Flush, so positions never shift during an update.
+    std::vector<uint32_t> active;
+    // Killed records, freed by Flush once no callback is running.
+    std::vector<uint32_t> pendingSlots;
+    std::vector<uint32_t> pendingSeqs;
+    int depth = 0;  // > 0 while an update or a callback runs
+    Ease defaultEase = kDefaultEase;
+    Tweens::LogHandler log;
+    bool warnedSlots = false;
+    bool warnedSeqs = false;
+
+    Slot& SlotAt(uint32_t i) { return slotBlocks[i / kSlotBlock]->slots[i % kSlotBlock]; }
+    Seq& SeqAt(uint32_t i) { return seqBlocks[i / kSeqBlock]->seqs[i % kSeqBlock]; }
+    Slot* Find(uint32_t index, uint32_t generation);
+    Seq* FindSeq(uint32_t index, uint32_t generation);
+
+    void EnsureCapacity(int tweens, int sequences);
+    void EnsureInitialised();
+    uint32_t AllocSlot();
+    uint32_t AllocSeq();
+    void KillSlot(uint32_t index);
+    void KillSeqRecord(uint32_t index);
+    void Flush();
+
+    // Tweens.
+    void StartSlot(uint32_t index);
+    void ApplyProgress(uint32_t index, int loop, float t);
+    bool ApplyAt(uint32_t index, double position);  // true at or past the end
+    void ApplyEnd(uint32_t index);
+    void FinishTween(uint32_t index);
+    void CompleteTween(uint32_t index);
+    void UpdateTween(uint32_t index, float dt);
+    void MuteNested(uint32_t index, bool complete);
+    int KillTargets(std::span<const void* const> targets, bool complete);
+
+    // Sequences (sequence.cpp).
+    void UpdateSeq(uint32_t index, float dt);
+    void CompleteSeq(uint32_t index);
+};
+
+Service& Svc();
+
+}  // namespace Kelvara::TweenDetail
+
+namespace Kelvara {
+struct TweenAccess {
+    static Tween MakeTween(uint32_t i, uint32_t g) { return Tween(i, g); }
+    static TweenSequence MakeSequence(uint32_t i, uint32_t g) { return TweenSequence(i, g); }
+    static uint32_t Index(const Tween& t) { return t.index_; }
+    static uint32_t Generation(const Tween& t) { return t.generation_; }
+    static uint32_t Index(const TweenSequence& t) { return t.index_; }
+    static uint32_t Generation(const TweenSequence& t) { return t.generation_; }
+};
+}  // namespace Kelvara
