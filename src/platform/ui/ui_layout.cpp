@@ -250,8 +250,10 @@ const std::vector<Canvas*>& CollectCanvases(Scene& scene) {
     canvases.clear();
     for (const auto& root : scene.GetRoots())
         FindCanvases(*root, canvases);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    // Insertion sort: stable, and unlike std::stable_sort it never allocates a buffer.
+    for (size_t i = 1; i < canvases.size(); ++i)
+        for (size_t j = i; j > 0 && canvases[j - 1]->sortOrder > canvases[j]->sortOrder; --j)
+            std::swap(canvases[j - 1], canvases[j]);
     return canvases;
 }
 
