@@ -169,9 +169,9 @@ void main() {
         float r = min(vParams.y, 0.5 * min(vSize.x, vSize.y));
         alpha = clamp(0.5 - sdRoundBox(p, 0.5 * vSize, r), 0.0, 1.0);
     } else if (kind == 1 || kind == 2) {  // circle, ring (ellipses in the quad)
-        float half = 0.5 * min(vSize.x, vSize.y);
+        float halfSize = 0.5 * min(vSize.x, vSize.y);
         float len = length((vLocal - 0.5) * 2.0);
-        float d = (len - 1.0) * half;
+        float d = (len - 1.0) * halfSize;
         if (kind == 2) d = abs(d + 0.5 * vParams.z) - 0.5 * vParams.z;
         alpha = clamp(0.5 - d, 0.0, 1.0);
     } else if (kind == 3) {  // soft shadow
@@ -181,9 +181,9 @@ void main() {
         float t = clamp(d / soft + 0.5, 0.0, 1.0);
         alpha = 1.0 - t * t * (3.0 - 2.0 * t);
     } else if (kind == 4) {  // icon
-        float half = 0.5 * min(vSize.x, vSize.y);
+        float halfSize = 0.5 * min(vSize.x, vSize.y);
         float shade;
-        float d = IconDistance(int(vParams.w + 0.5), p / half, shade) * half;
+        float d = IconDistance(int(vParams.w + 0.5), p / halfSize, shade) * halfSize;
         alpha = clamp(0.5 - d, 0.0, 1.0);
         rgb *= shade;
     } else if (kind == 5) {  // texture

@@ -1,0 +1,189 @@
+// Renders small scenes with the real GL renderer through SDL's offscreen driver and checks the
+// captured PNG. Skipped where no GLES 3 context can be made.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/app.h"
+#include "platform/camera.h"
+#include "platform/desktop.h"
+#include "platform/material.h"
+#include "platform/mesh_shapes.h"
+#include "platform/renderer.h"
+#include "platform/ui.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace Kelvara {
+namespace {
+
+constexpr int kW = 270, kH = 480;
+
+struct Png {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    // x from the left, y from the TOP (as the file stores it).
+    glm::ivec3 At(int x, int y) const {
+        const unsigned char* p = &rgba[(size_t(y) * w + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Png ReadPng(const std::filesystem::path& file) {
+    Png png;
+    int n = 0;
+    unsigned char* data = stbi_load(file.c_str(), &png.w, &png.h, &n, 4);
+    if (data != nullptr) {
+        png.rgba.assign(data, data + size_t(png.w) * png.h * 4);
+        stbi_image_free(data);
+    }
+    return png;
+}
+
+class OffscreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Log::SetQuiet(true);
+        DesktopOptions options;
+        options.offscreen = true;
+        options.width = kW;
+        options.height = kH;
+        options.openAudio = false;
+        options.openHaptics = false;
+        backend_ = CreateDesktopBackend(options).release();
+        if (backend_ == nullptr)
+            reason_ = DesktopFailureReason();
+    }
+    static void TearDownTestSuite() {
+        App::SetBackend(nullptr);
+        delete backend_;
+        backend_ = nullptr;
+        Log::SetQuiet(false);
+    }
+    void SetUp() override {
+        if (backend_ == nullptr)
+            GTEST_SKIP() << "no offscreen GLES 3 context: " << reason_;
+        App::SetBackend(backend_);
+        file_ = std::filesystem::temp_directory_path() /
+                (std::string("kelvara_offscreen_") +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+        SceneObject& camObj = scene_.CreateObject("Main Camera");
+        camera_ = &camObj.AddComponent<Camera>();
+        camera_->followVirtualCamera = false;
+        camObj.GetTransform().SetPosition(Vec3(0, 0, -5));
+    }
+    void TearDown() override {
+        scene_.TearDown();
+        std::filesystem::remove(file_);
+    }
+
+    MeshRenderer& AddBall(Rgba color, float radius = 1.0f) {
+        SceneObject& ball = scene_.CreateObject("Ball");
+        ball.AddComponent<MeshFilter>(
+            std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(radius, 12)));
+        return ball.AddComponent<MeshRenderer>(std::vector<Material>{Material("Clay", color)});
+    }
+
+    Png RenderAndCapture() {
+        backend_->Render(scene_);
+        EXPECT_TRUE(backend_->CaptureScreen(file_));
+        return ReadPng(file_);
+    }
+
+    static inline PlatformBackend* backend_ = nullptr;
+    static inline std::string reason_;
+    Scene scene_;
+    Camera* camera_ = nullptr;
+    std::filesystem::path file_;
+};
+
+TEST_F(OffscreenTest, MeshAndUiRectLandWhereTheyBelong) {
+    AddBall(Rgba(0.9f, 0.15f, 0.1f, 1));
+    SceneObject& canvasObj = scene_.CreateObject("Canvas");
+    canvasObj.AddComponent<Canvas>();
+    SceneObject& panel = scene_.CreateObject("Panel", &canvasObj.GetTransform());
+    panel.AddComponent<RectTransform>().SetAnchored(Vec2(0, 0), Vec2(0, 0), Vec2(400, 200),
+                                                    Vec2(0, 0));
+    panel.AddComponent<Image>().color = Rgba(0.1f, 0.3f, 0.95f, 1);
+
+    Png png = RenderAndCapture();
+    ASSERT_EQ(png.w, kW);
+    ASSERT_EQ(png.h, kH);
+    glm::ivec3 centre = png.At(kW / 2, kH / 2);
+    EXPECT_GT(centre.r, centre.g + 80) << "the red ball is at the centre";
+    EXPECT_GT(centre.r, centre.b + 80);
+    // 400x200 reference pixels at the bottom left: 100x50 here; the file is top-down.
+    glm::ivec3 ui = png.At(20, kH - 20);
+    EXPECT_GT(ui.b, ui.r + 100) << "the blue panel is at the bottom left, not flipped";
+    glm::ivec3 corner = png.At(kW - 5, 5);
+    EXPECT_NEAR(corner.r, 237, 3) << "background";
+    EXPECT_NEAR(corner.b, 204, 3);
+}
+
+TEST_F(OffscreenTest, ChangedTextureAndMeshAreUploadedAgain) {
+    auto texture = std::make_shared<Texture>(16, 16, Rgba(1, 1, 1, 1));
+    MeshRenderer& r = AddBall(Rgba(1, 1, 1, 1));
+    r.GetMaterial().SetTexture(texture);
+    glm::ivec3 before = RenderAndCapture().At(kW / 2, kH / 2);
+    EXPECT_GT(before.g, 150) << "white clay";
+
+    // Painting: the whole texture turns green, as a brush marks its texels changed.
+    texture->Fill(Rgba(0.1f, 0.8f, 0.2f, 1));
+    glm::ivec3 painted = RenderAndCapture().At(kW / 2, kH / 2);
+    EXPECT_GT(painted.g, painted.r + 60);
+
+    // Deforming: the ball shrinks in place; the centre keeps it, the old rim loses it.
+    Mesh& mesh = *r.GetComponent<MeshFilter>()->GetMesh();
+    int rimX = kW / 2 + int(kW * 0.3f);
+    EXPECT_GT(RenderAndCapture().At(rimX, kH / 2).g, painted.r + 60);
+    for (Vec3& p : mesh.EditPositions())
+        p *= 0.3f;
+    glm::ivec3 rim = RenderAndCapture().At(rimX, kH / 2);
+    EXPECT_NEAR(rim.r, 237, 3) << "the old rim shows the background once the mesh shrank";
+}
+
+TEST_F(OffscreenTest, TransparentDrawsOverOpaqueBehindIt) {
+    AddBall(Rgba(0.1f, 0.2f, 0.9f, 1), 1.0f);
+    MeshRenderer& glass = AddBall(Rgba(1.0f, 0.9f, 0.1f, 0.5f), 0.6f);
+    glass.GetTransform().SetPosition(Vec3(0, 0, -1.5f));  // nearer the camera
+    glm::ivec3 c = RenderAndCapture().At(kW / 2, kH / 2);
+    // Half yellow over blue: both show.
+    EXPECT_GT(c.r, 90);
+    EXPECT_GT(c.b, 60);
+}
+
+TEST(OffscreenCapture, NothingRenderedIsNotAScreenshot) {
+    Log::SetQuiet(true);
+    DesktopOptions options;
+    options.offscreen = true;
+    options.width = 64;
+    options.height = 64;
+    options.openAudio = options.openHaptics = false;
+    auto backend = CreateDesktopBackend(options);
+    if (!backend)
+        GTEST_SKIP() << DesktopFailureReason();
+    auto file = std::filesystem::temp_directory_path() / "kelvara_never_written.png";
+    EXPECT_FALSE(backend->CaptureScreen(file));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    Log::SetQuiet(false);
+}
+
+TEST(OffscreenOptions, AbsurdSizeIsRefusedWithAReason) {
+    DesktopOptions options;
+    options.offscreen = true;
+    options.width = 0;
+    EXPECT_EQ(CreateDesktopBackend(options), nullptr);
+    EXPECT_NE(DesktopFailureReason().find("0x1920"), std::string::npos) << DesktopFailureReason();
+}
+
+}  // namespace
+}  // namespace Kelvara
