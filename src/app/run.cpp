@@ -36,6 +36,9 @@ nlohmann::ordered_json BaseState() {
     s["t"] = Time::GetTimeExact();
     s["frame"] = Time::FrameCount();
     s["screen"] = {App::ScreenWidth(), App::ScreenHeight()};
+    // Where the script left the pointer: what a test needs to check a drag's path.
+    s["pointer"] = {{"position", Json::FromVec2(Input::GetMousePosition())},
+                    {"held", Input::GetMouseButton()}};
     return s;
 }
 
