@@ -123,6 +123,8 @@ public:
     // Packed texels, r in the lowest byte (little-endian RGBA8 in memory).
     const std::vector<uint32_t>& GetPixels() const { return pixels_; }
     std::vector<uint32_t>& EditPixels();  // marks the whole texture changed
+    // For writers that report their region themselves with MarkChanged(region).
+    uint32_t* EditPixelsInPlace() { return pixels_.data(); }
 
     Rgba GetPixel(int x, int y) const;  // out of range: transparent black
     void SetPixel(int x, int y, Rgba c);

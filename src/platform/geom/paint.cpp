@@ -1,0 +1,488 @@
+#include "platform/paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/material.h"
+
+namespace Kelvara {
+
+namespace {
+std::vector<Paintable*> gPaintables;
+std::vector<PaintCounter*> gCounters;
+
+template <class T>
+void Unregister(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+template <class T>
+void Register(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end())
+        list.push_back(item);
+}
+
+constexpr float kSlack = 0.5f;  // texels
+
+// Calls cover(texel, triangle start, barycentric) for each texel a triangle reaches first.
+template <class Cover>
+void Rasterise(const std::vector<Vec2>& uvs, const std::vector<uint32_t>& indices, int w, int h,
+               std::vector<uint8_t>& owned, Cover&& cover) {
+    owned.assign(static_cast<size_t>(w) * h, 0);
+    if (uvs.empty())
+        return;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        uint32_t ia = indices[t], ib = indices[t + 1], ic = indices[t + 2];
+        if (ia >= uvs.size() || ib >= uvs.size() || ic >= uvs.size())
+            continue;
+        // Texel centres sit on whole numbers in this space.
+        auto toTexels = [&](Vec2 uv) { return Vec2(uv.x * w - 0.5f, uv.y * h - 0.5f); };
+        Vec2 a = toTexels(uvs[ia]), b = toTexels(uvs[ib]), c = toTexels(uvs[ic]);
+        auto edge = [](Vec2 p0, Vec2 p1, Vec2 p) {
+            return (p1.x - p0.x) * (p.y - p0.y) - (p1.y - p0.y) * (p.x - p0.x);
+        };
+        float area = edge(a, b, c);
+        if (!(std::abs(area) > 1e-8f))
+            continue;  // no UV area (or NaN UVs)
+        if (area < 0) {
+            std::swap(b, c);
+            std::swap(ib, ic);
+            area = -area;
+        }
+        float lab = glm::length(b - a), lbc = glm::length(c - b), lca = glm::length(a - c);
+        int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}) - kSlack)));
+        int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}) - kSlack)));
+        int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}) + kSlack)));
+        int y1 = std::min(h - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}) + kSlack)));
+        uint32_t tri[3] = {ia, ib, ic};
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                Vec2 p(static_cast<float>(x), static_cast<float>(y));
+                float ea = edge(b, c, p), eb = edge(c, a, p), ec = edge(a, b, p);
+                // Each edge function over the edge's length is the distance to that edge.
+                if (ea < -kSlack * lbc || eb < -kSlack * lca || ec < -kSlack * lab)
+                    continue;
+                size_t texel = static_cast<size_t>(y) * w + x;
+                if (owned[texel])
+                    continue;
+                owned[texel] = 1;
+                cover(static_cast<uint32_t>(texel), tri, Vec3(ea, eb, ec) / area);
+            }
+    }
+}
+
+bool ValidSize(int& w, int& h, const std::string& who) {
+    int cw = std::clamp(w, 1, Texture::kMaxSize), ch = std::clamp(h, 1, Texture::kMaxSize);
+    if (cw == w && ch == h)
+        return true;
+    Log::Write("paint: " + who + ": resolution " + std::to_string(w) + "x" + std::to_string(h) +
+               " is out of range 1.." + std::to_string(Texture::kMaxSize) + "; using " +
+               std::to_string(cw) + "x" + std::to_string(ch));
+    w = cw;
+    h = ch;
+    return false;
+}
+}  // namespace
+
+// ---- PaintSurface -------------------------------------------------------------------------
+std::vector<uint8_t> PaintSurface::RasteriseCoverage(const std::vector<Vec2>& uvs,
+                                                     const std::vector<uint32_t>& indices,
+                                                     int width, int height) {
+    std::vector<uint8_t> owned;
+    Rasterise(uvs, indices, width, height, owned, [](uint32_t, const uint32_t*, Vec3) {});
+    return owned;
+}
+
+void PaintSurface::Build(const Mesh& mesh, int width, int height) {
+    width_ = width;
+    height_ = height;
+    const std::vector<Vec3>& pos = mesh.GetPositions();
+    std::vector<Vec3> points;
+    std::vector<uint32_t> texels;
+    if (mesh.GetUVs().size() == pos.size()) {
+        Rasterise(mesh.GetUVs(), mesh.GetAllIndices(), width, height, coverage_,
+                  [&](uint32_t texel, const uint32_t* tri, Vec3 w) {
+                      Vec3 p = pos[tri[0]] * w.x + pos[tri[1]] * w.y + pos[tri[2]] * w.z;
+                      points.push_back(p);
+                      texels.push_back(texel);
+                  });
+    } else {
+        coverage_.assign(static_cast<size_t>(width) * height, 0);
+    }
+
+    // A grid of about 32 cells along the longest side: a brush a quarter of the head wide
+    // visits a few hundred non-empty cells.
+    Vec3 lo(0), hi(0);
+    if (!points.empty())
+        lo = hi = points[0];
+    for (Vec3 p : points) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    Vec3 size = glm::max(hi - lo, Vec3(1e-6f));
+    float cell = std::max({size.x, size.y, size.z}) / 32.0f;
+    for (int a = 0; a < 3; ++a)
+        dims_[a] = std::clamp(static_cast<int>(size[a] / cell) + 1, 1, 64);
+    gridMin_ = lo;
+    cellSize_ = size / Vec3(dims_[0], dims_[1], dims_[2]);
+    cellSize_ = glm::max(cellSize_, Vec3(1e-6f));
+    size_t cells = static_cast<size_t>(dims_[0]) * dims_[1] * dims_[2];
+
+    auto cellOf = [&](Vec3 p) {
+        Vec3 g = (p - gridMin_) / cellSize_;
+        int c[3];
+        for (int a = 0; a < 3; ++a)
+            c[a] = std::clamp(static_cast<int>(g[a]), 0, dims_[a] - 1);
+        return static_cast<size_t>(c[0]) + dims_[0] * (c[1] + static_cast<size_t>(dims_[1]) * c[2]);
+    };
+    std::vector<uint32_t> cellOfTexel(points.size());
+    cellStart_.assign(cells + 1, 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        cellOfTexel[i] = static_cast<uint32_t>(cellOf(points[i]));
+        ++cellStart_[cellOfTexel[i] + 1];
+    }
+    for (size_t c = 0; c < cells; ++c)
+        cellStart_[c + 1] += cellStart_[c];
+    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    px_.resize(points.size());
+    py_.resize(points.size());
+    pz_.resize(points.size());
+    texel_.resize(points.size());
+    cellRect_.assign(cells * 4, 0);
+    for (size_t c = 0; c < cells; ++c) {
+        cellRect_[c * 4] = cellRect_[c * 4 + 1] = INT32_MAX;
+        cellRect_[c * 4 + 2] = cellRect_[c * 4 + 3] = INT32_MIN;
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+        uint32_t c = cellOfTexel[i];
+        uint32_t at = fill[c]++;
+        px_[at] = points[i].x;
+        py_[at] = points[i].y;
+        pz_[at] = points[i].z;
+        texel_[at] = texels[i];
+        int x = static_cast<int>(texels[i] % width), y = static_cast<int>(texels[i] / width);
+        int32_t* r = &cellRect_[c * 4];
+        r[0] = std::min(r[0], x);
+        r[1] = std::min(r[1], y);
+        r[2] = std::max(r[2], x + 1);
+        r[3] = std::max(r[3], y + 1);
+    }
+}
+
+// ---- Paintable ----------------------------------------------------------------------------
+Paintable::Paintable(const Paintable& other)
+    : ComponentT(other),
+      width_(other.width_),
+      height_(other.height_),
+      clearColor_(other.clearColor_),
+      clearPacked_(other.clearPacked_),
+      texture_(other.texture_ ? std::make_shared<Texture>(*other.texture_) : nullptr) {}
+
+Paintable::~Paintable() {
+    Unregister(gPaintables, this);
+    for (PaintCounter* c : counters_)
+        c->Detach();
+}
+
+void Paintable::OnEnable() {
+    Register(gPaintables, this);
+    EnsureTexture();
+}
+void Paintable::OnDisable() {
+    Unregister(gPaintables, this);
+}
+
+void Paintable::SetResolution(int width, int height) {
+    ValidSize(width, height, "paintable");
+    width_ = width;
+    height_ = height;
+    texture_.reset();
+    builtMesh_ = nullptr;
+    for (PaintCounter* c : counters_)
+        c->counted_ = false;
+}
+
+void Paintable::EnsureTexture() {
+    if (texture_ && texture_->GetWidth() == width_ && texture_->GetHeight() == height_)
+        return;
+    texture_ = std::make_shared<Texture>(width_, height_, clearColor_);
+    AttachToRenderer();
+}
+
+void Paintable::AttachToRenderer() {
+    if (auto* r = GetComponent<MeshRenderer>())
+        r->GetMaterial().SetTexture(texture_);
+}
+
+const std::shared_ptr<Texture>& Paintable::GetTexture() {
+    EnsureTexture();
+    return texture_;
+}
+
+bool Paintable::EnsureBuilt() {
+    EnsureTexture();
+    auto* filter = GetComponent<MeshFilter>();
+    const Mesh* mesh = filter ? filter->GetMesh() : nullptr;
+    if (mesh == nullptr) {
+        if (!loggedNoMesh_)
+            Log::Write("paint: " + GetGameObject().GetName() + " has no mesh to paint");
+        loggedNoMesh_ = true;
+        return false;
+    }
+    if (mesh == builtMesh_ && mesh->GetVersion() == builtVersion_ && surface_.IsBuilt())
+        return true;
+    surface_.Build(*mesh, width_, height_);
+    builtMesh_ = mesh;
+    builtVersion_ = mesh->GetVersion();
+    for (PaintCounter* c : counters_)
+        c->counted_ = false;
+    return true;
+}
+
+void Paintable::Clear(Rgba color) {
+    EnsureTexture();
+    clearColor_ = color;
+    clearPacked_ = Texture::Pack(color);
+    texture_->Fill(color);
+    for (PaintCounter* c : counters_)
+        c->changed_ = 0;
+}
+
+size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
+    if (!(radius > 0.0f) || !std::isfinite(radius))
+        return 0;
+    if (!std::isfinite(worldCentre.x) || !std::isfinite(worldCentre.y) ||
+        !std::isfinite(worldCentre.z))
+        return 0;
+    if (!EnsureBuilt())
+        return 0;
+    for (PaintCounter* c : counters_)
+        c->Sync();
+    const Transform& tr = GetTransform();
+    Vec3 scale = glm::abs(tr.GetLossyScale());
+    if (!(std::min({scale.x, scale.y, scale.z}) > 1e-12f))
+        return 0;  // collapsed object
+    Vec3 centre = tr.InverseTransformPoint(worldCentre);
+    Vec3 half = Vec3(radius) / scale;
+    const PaintSurface& s = surface_;
+    int lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        float g0 = (centre[a] - half[a] - s.gridMin_[a]) / s.cellSize_[a];
+        float g1 = (centre[a] + half[a] - s.gridMin_[a]) / s.cellSize_[a];
+        if (g1 < 0 || g0 >= s.dims_[a])
+            return 0;
+        lo[a] = std::max(0, static_cast<int>(g0));
+        hi[a] = std::min(s.dims_[a] - 1, static_cast<int>(g1));
+    }
+    uint32_t paint = Texture::Pack(color);
+    bool paintIsChange = paint != clearPacked_;
+    uint32_t* pixels = texture_->EditPixelsInPlace();
+    float r2 = radius * radius;
+    size_t changed = 0;
+    Texture::Rect dirty{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int z = lo[2]; z <= hi[2]; ++z)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int x = lo[0]; x <= hi[0]; ++x) {
+                size_t cell = x + s.dims_[0] * (y + static_cast<size_t>(s.dims_[1]) * z);
+                uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
+                if (begin == end)
+                    continue;
+                // Skip cells whose box is out of the (object-space) ellipsoid's reach.
+                Vec3 cmin = s.gridMin_ + Vec3(x, y, z) * s.cellSize_;
+                Vec3 d = (glm::clamp(centre, cmin, cmin + s.cellSize_) - centre) * scale;
+                if (glm::dot(d, d) > r2)
+                    continue;
+                size_t before = changed;
+                for (uint32_t i = begin; i < end; ++i) {
+                    float dx = (s.px_[i] - centre.x) * scale.x;
+                    float dy = (s.py_[i] - centre.y) * scale.y;
+                    float dz = (s.pz_[i] - centre.z) * scale.z;
+                    if (dx * dx + dy * dy + dz * dz > r2)
+                        continue;
+                    uint32_t t = s.texel_[i];
+                    uint32_t old = pixels[t];
+                    if (old == paint)
+                        continue;
+                    pixels[t] = paint;
+                    ++changed;
+                    bool wasChange = old != clearPacked_;
+                    if (wasChange != paintIsChange)
+                        for (PaintCounter* c : counters_)
+                            c->OnFlip(t, paintIsChange);
+                }
+                if (changed != before) {
+                    const int32_t* r = &s.cellRect_[cell * 4];
+                    dirty.x0 = std::min(dirty.x0, r[0]);
+                    dirty.y0 = std::min(dirty.y0, r[1]);
+                    dirty.x1 = std::max(dirty.x1, r[2]);
+                    dirty.y1 = std::max(dirty.y1, r[3]);
+                }
+            }
+    if (changed > 0)
+        texture_->MarkChanged(dirty);
+    return changed;
+}
+
+// ---- PaintCounter -------------------------------------------------------------------------
+PaintCounter::PaintCounter(const PaintCounter& other)
+    : ComponentT(other),
+      paintable_(other.explicitPaintable_ ? other.paintable_ : nullptr),
+      explicitPaintable_(other.explicitPaintable_),
+      maskUvs_(other.maskUvs_),
+      maskIndices_(other.maskIndices_),
+      hasMask_(other.hasMask_) {}
+
+PaintCounter::~PaintCounter() {
+    Unregister(gCounters, this);
+    if (paintable_)
+        Unregister(paintable_->counters_, this);
+}
+
+void PaintCounter::RemapReferences(const CloneMap& map) {
+    // A clone watches the clone of its paintable; one outside the cloned tree stays shared.
+    if (explicitPaintable_)
+        map.Remap(paintable_);
+}
+
+void PaintCounter::OnEnable() {
+    Register(gCounters, this);
+}
+void PaintCounter::OnDisable() {
+    Unregister(gCounters, this);
+}
+
+void PaintCounter::Detach() {
+    paintable_ = nullptr;
+    counted_ = false;
+    changed_ = watched_ = 0;
+}
+
+void PaintCounter::SetPaintable(Paintable* paintable) {
+    if (paintable_ && paintable_ != paintable)
+        Unregister(paintable_->counters_, this);
+    paintable_ = paintable;
+    explicitPaintable_ = paintable != nullptr;
+    counted_ = false;
+}
+
+Paintable* PaintCounter::GetPaintable() {
+    if (paintable_ == nullptr && !explicitPaintable_)
+        paintable_ = GetGameObject().GetComponentInParent<Paintable>();
+    return paintable_;
+}
+
+void PaintCounter::SetMaskMesh(const Mesh* mesh) {
+    hasMask_ = mesh != nullptr;
+    maskUvs_.clear();
+    maskIndices_.clear();
+    if (mesh) {
+        if (mesh->GetUVs().size() != mesh->GetVertexCount())
+            Log::Write("paint: mask mesh " + mesh->GetName() + " has " +
+                       std::to_string(mesh->GetUVs().size()) + " UVs for " +
+                       std::to_string(mesh->GetVertexCount()) + " vertices; it masks nothing");
+        else
+            maskUvs_ = mesh->GetUVs();
+        maskIndices_ = mesh->GetAllIndices();
+    }
+    mask_.clear();
+    maskWidth_ = maskHeight_ = 0;
+    counted_ = false;
+}
+
+bool PaintCounter::Sync() {
+    Paintable* p = GetPaintable();
+    if (p == nullptr)
+        return false;
+    Register(p->counters_, this);
+    if (!p->EnsureBuilt())
+        return false;
+    if (hasMask_ && (maskWidth_ != p->width_ || maskHeight_ != p->height_)) {
+        mask_ = PaintSurface::RasteriseCoverage(maskUvs_, maskIndices_, p->width_, p->height_);
+        maskWidth_ = p->width_;
+        maskHeight_ = p->height_;
+        counted_ = false;
+    }
+    if (!counted_)
+        Recount();
+    return true;
+}
+
+void PaintCounter::Recount() {
+    const std::vector<uint8_t>& cover = paintable_->surface_.GetCoverage();
+    const std::vector<uint32_t>& pixels = paintable_->texture_->GetPixels();
+    uint32_t clear = paintable_->clearPacked_;
+    changed_ = watched_ = 0;
+    for (size_t t = 0; t < cover.size(); ++t) {
+        if (!cover[t] || (hasMask_ && !mask_[t]))
+            continue;
+        ++watched_;
+        if (pixels[t] != clear)
+            ++changed_;
+    }
+    counted_ = true;
+}
+
+void PaintCounter::OnFlip(uint32_t texel, bool nowChanged) {
+    if (!counted_ || (hasMask_ && !mask_[texel]))
+        return;
+    if (nowChanged)
+        ++changed_;
+    else
+        --changed_;
+}
+
+float PaintCounter::GetRatio() {
+    if (!Sync() || watched_ == 0)
+        return 0.0f;
+    return static_cast<float>(static_cast<double>(changed_) / watched_);
+}
+
+// ---- PaintBrush ---------------------------------------------------------------------------
+size_t PaintBrush::StampNow() {
+    return PaintService::Stamp(GetTransform().GetPosition(), radius, color);
+}
+
+void PaintBrush::LateUpdate() {
+    if (active)
+        StampNow();
+}
+
+// ---- PaintService -------------------------------------------------------------------------
+float PaintService::GetPaintedRatio() {
+    size_t changed = 0, watched = 0;
+    for (PaintCounter* c : gCounters) {
+        watched += c->GetWatchedCount();
+        changed += c->GetChangedCount();
+    }
+    return watched == 0 ? 0.0f : static_cast<float>(static_cast<double>(changed) / watched);
+}
+
+void PaintService::ClearPaintable(Rgba color) {
+    if (Paintable* p = GetFirstPaintable())
+        p->Clear(color);
+}
+
+void PaintService::ClearAllPaintables(Rgba color) {
+    for (Paintable* p : gPaintables)
+        p->Clear(color);
+}
+
+Paintable* PaintService::GetFirstPaintable() {
+    return gPaintables.empty() ? nullptr : gPaintables.front();
+}
+const std::vector<Paintable*>& PaintService::GetPaintables() {
+    return gPaintables;
+}
+const std::vector<PaintCounter*>& PaintService::GetCounters() {
+    return gCounters;
+}
+
+size_t PaintService::Stamp(Vec3 worldCentre, float radius, Rgba color) {
+    size_t n = 0;
+    for (Paintable* p : gPaintables)
+        n += p->Stamp(worldCentre, radius, color);
+    return n;
+}
+
+}  // namespace Kelvara
