@@ -126,7 +126,9 @@ Bounds Collider::GetBounds() const {
 }
 
 bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
-    if (slot_ == 0 || std::isnan(maxDistance) || maxDistance < 0.0f)
+    if (slot_ == 0 || GetGameObject().IsDestroyed())
+        return false;
+    if (std::isnan(maxDistance) || maxDistance < 0.0f)
         return false;
     if (!Collision::AllFinite(ray.origin) || !Collision::AllFinite(ray.direction))
         return false;
