@@ -101,8 +101,6 @@ struct Service {
     int depth = 0;  // > 0 while an update or a callback runs
     Ease defaultEase = kDefaultEase;
     Tweens::LogHandler log;
-    bool warnedSlots = false;
-    bool warnedSeqs = false;
 
     Slot& SlotAt(uint32_t i) { return slotBlocks[i / kSlotBlock]->slots[i % kSlotBlock]; }
     Seq& SeqAt(uint32_t i) { return seqBlocks[i / kSeqBlock]->seqs[i % kSeqBlock]; }

@@ -61,8 +61,7 @@ uint32_t Service::AllocSlot() {
     if (freeSlots.empty() && depth == 0)
         Flush();
     if (freeSlots.empty()) {
-        if (!warnedSlots) {
-            warnedSlots = true;
+        {  // rare, so every growth says so
             Tweens::WriteLog("tween: more than " + std::to_string(slotBlocks.size() * kSlotBlock) +
                              " tweens at once; the pool grows (preset a larger capacity with "
                              "Tweens::SetCapacity)");
@@ -86,8 +85,7 @@ uint32_t Service::AllocSeq() {
     if (freeSeqs.empty() && depth == 0)
         Flush();
     if (freeSeqs.empty()) {
-        if (!warnedSeqs) {
-            warnedSeqs = true;
+        {
             Tweens::WriteLog("tween: more than " + std::to_string(seqBlocks.size() * kSeqBlock) +
                              " sequences at once; the pool grows (preset a larger capacity with "
                              "Tweens::SetCapacity)");
