@@ -5,10 +5,24 @@
 
 namespace Kelvara {
 
+namespace {
+// Intentionally leaked, like the bus: it must outlive every scene, even at exit.
+GameData* instance = nullptr;
+}  // namespace
+
 GameData& GameData::Instance() {
-    // Intentionally leaked, like the bus: it must outlive every scene, even at exit.
-    static GameData* instance = new GameData();
+    if (instance == nullptr)
+        instance = new GameData();
     return *instance;
+}
+
+void GameData::RecreateForTests() {
+    if (instance != nullptr) {
+        EventSystem::Instance().MainEvents.Unsubscribe.Unsubscribe(instance,
+                                                                   &GameData::Unsubscribe);
+        delete instance;
+    }
+    instance = new GameData();
 }
 
 GameData::GameData() {

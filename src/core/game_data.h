@@ -45,6 +45,9 @@ public:
     GameData(const GameData&) = delete;
     GameData& operator=(const GameData&) = delete;
 
+    // A brand-new instance, as in a new process (tests of the first-restart rule).
+    static void RecreateForTests();
+
     void ReinitAll();
     // Handler of MainEvents.Unsubscribe; not called directly.
     void Unsubscribe();
