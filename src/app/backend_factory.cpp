@@ -1,6 +1,7 @@
 #include "app/backend_factory.h"
 
 #include "app/headless_backend.h"
+#include "app/simulated_time_backend.h"
 
 #if __has_include("platform/desktop.h")
 #include "platform/desktop.h"
@@ -18,6 +19,9 @@ std::unique_ptr<PlatformBackend> CreateBackend(const Options& options, std::stri
     desktop.height = options.height;
     desktop.offscreen = options.backend == BackendKind::Offscreen;
     std::unique_ptr<PlatformBackend> backend = CreateDesktopBackend(desktop);
+    // Offscreen and scripted runs are simulated: their frames do not depend on the machine.
+    if (backend && (desktop.offscreen || options.script))
+        backend = std::make_unique<SimulatedTimeBackend>(std::move(backend));
     if (!backend && error != nullptr)
         *error = "kelvara: the window or the offscreen renderer could not be started: " +
                  DesktopFailureReason();

@@ -1,12 +1,22 @@
 #include "app/game_hooks.h"
 
+#include "platform/tween.h"
+#include "scene/game_scene.h"
+#include "scene/state_dump.h"
+
 namespace Kelvara {
 
-// The one place where the game meets the program shell. The scene is empty for now: the game's
-// modules add their assembler and hooks here as they arrive.
+// The one place where the game meets the program shell. The game's modules add their
+// assembler pieces and hooks here as they arrive.
 void InstallGame(GameHooks& hooks, const Options& options) {
-    (void)hooks;
-    (void)options;
+    if (options.designer)
+        SetDesignerModeOverride(true);
+    hooks.assembleScene = AssembleGameScene;
+    hooks.tweensUpdate = [](float dt) { Tweens::Update(dt); };
+    hooks.fillState = [](nlohmann::ordered_json& state) {
+        for (auto& [key, value] : DumpGameState().items())
+            state[key] = value;
+    };
 }
 
 }  // namespace Kelvara
