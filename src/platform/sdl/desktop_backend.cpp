@@ -13,6 +13,7 @@
 #include "platform/gl/gl_renderer.h"
 #include "platform/input.h"
 #include "platform/sdl/png_capture.h"
+#include "platform/ui_text.h"
 
 namespace Kelvara {
 
