@@ -14,8 +14,9 @@ void InstallGame(GameHooks& hooks, const Options& options) {
     hooks.assembleScene = AssembleGameScene;
     hooks.tweensUpdate = [](float dt) { Tweens::Update(dt); };
     hooks.fillState = [](nlohmann::ordered_json& state) {
-        for (auto& [key, value] : DumpGameState().items())
-            state[key] = value;
+        nlohmann::ordered_json game = DumpGameState();
+        for (auto& [key, value] : game.items())
+            state[key] = std::move(value);
     };
 }
 
