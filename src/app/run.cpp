@@ -142,6 +142,11 @@ int RunGame(const Options& o) {
             return false;
         });
 
+        for (size_t i = nextShot; i < shots.size(); ++i)
+            Log::Write("screenshot: the run ended at " + Json::FormatFloat(Time::GetTimeExact()) +
+                       " s, before " + Json::FormatFloat(shots[i].time) + " s; " +
+                       shots[i].file.string() + " was not taken");
+
         if (o.state) {
             nlohmann::ordered_json state = BaseState();
             if (hooks.fillState)

@@ -1,0 +1,75 @@
+// Counts heap allocations: a running frame must not make any.
+
+#include <cstdlib>
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "platform/app.h"
+#include "platform/clock.h"
+#include "platform/frame_loop.h"
+#include "platform/input.h"
+#include "platform/scene.h"
+
+namespace {
+long allocations = 0;
+}
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace Kelvara {
+namespace {
+
+class IdleBackend : public PlatformBackend {
+public:
+    bool PollEvents() override {
+        Input::FeedPointerMove({1, 2});
+        return true;
+    }
+    double FrameSeconds() override { return Time::kSimulatedFrame; }
+    int ScreenWidth() const override { return 10; }
+    int ScreenHeight() const override { return 10; }
+    void Render(Scene&) override {}
+    bool CaptureScreen(const std::filesystem::path&) override { return false; }
+};
+
+class Spinner : public ComponentT<Spinner, Behaviour> {
+public:
+    void Update() override { GetTransform().Rotate({0, 1, 0}); }
+    void FixedUpdate() override { ++fixedSteps; }
+    int fixedSteps = 0;
+};
+
+TEST(FrameLoopAllocations, AWarmFrameAllocatesNothing) {
+    Time::Reset();
+    IdleBackend backend;
+    Scene scene;
+    FrameLoop loop(backend, scene);
+    float sum = 0;
+    loop.physicsStep = [&](float dt) { sum += dt; };
+    loop.tweensUpdate = [&](float dt) { sum += dt; };
+    loop.uiClicks = [] {};
+    loop.afterFrame = [] {};
+    for (int i = 0; i < 20; ++i)
+        scene.CreateObject("spinner").AddComponent<Spinner>();
+    loop.RunFrames(10);  // warm up: starts, first passes
+
+    const long before = allocations;
+    loop.RunFrames(300);
+    EXPECT_EQ(allocations - before, 0);
+    EXPECT_GT(sum, 0);
+}
+
+}  // namespace
+}  // namespace Kelvara
