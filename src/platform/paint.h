@@ -96,6 +96,7 @@ private:
     friend class PaintCounter;
     void EnsureTexture();
     void AttachToRenderer();
+    void ForgetUniformCells();
 
     int width_ = kDefaultResolution, height_ = kDefaultResolution;
     Rgba clearColor_{1, 1, 1, 1};
@@ -105,6 +106,10 @@ private:
     const Mesh* builtMesh_ = nullptr;
     uint64_t builtVersion_ = 0;
     std::vector<PaintCounter*> counters_;
+    // Per surface cell: every texel known to hold cellColor_ (so a stamp can skip it).
+    std::vector<uint8_t> cellUniform_;
+    std::vector<uint32_t> cellColor_;
+    uint64_t ownVersion_ = 0;  // the texture's version after our last write
     bool loggedNoMesh_ = false;
 };
 

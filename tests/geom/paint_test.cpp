@@ -84,6 +84,16 @@ TEST(Paint, ClearingResetsTheRatioAndSetsTheClearColour) {
     EXPECT_EQ(h.counter->GetRatio(), 1.0f);  // white is a change from a red clear
 }
 
+TEST(Paint, RepaintingAfterAnOutsideEditRestoresTheTexel) {
+    Head h(32);
+    h.paint->Stamp(Vec3(0), 1, kRed);
+    const PaintSurface& s = h.paint->GetSurface();
+    uint32_t t = s.GetTexelIndex(s.GetTexelCount() / 2);
+    h.paint->GetTexture()->EditPixels()[t] = Texture::Pack(kWhite);
+    EXPECT_EQ(h.paint->Stamp(Vec3(0), 1, kRed), 1u);
+    EXPECT_EQ(h.paint->GetTexture()->GetPixels()[t], Texture::Pack(kRed));
+}
+
 TEST(Paint, FollowsTheObjectsTransform) {
     Head h;
     Transform& t = h.obj.GetTransform();

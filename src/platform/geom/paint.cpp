@@ -233,6 +233,9 @@ bool Paintable::EnsureBuilt() {
     if (mesh == builtMesh_ && mesh->GetVersion() == builtVersion_ && surface_.IsBuilt())
         return true;
     surface_.Build(*mesh, width_, height_);
+    cellUniform_.resize(surface_.cellStart_.size() - 1);
+    cellColor_.resize(cellUniform_.size());
+    ForgetUniformCells();
     builtMesh_ = mesh;
     builtVersion_ = mesh->GetVersion();
     for (PaintCounter* c : counters_)
@@ -240,11 +243,19 @@ bool Paintable::EnsureBuilt() {
     return true;
 }
 
+void Paintable::ForgetUniformCells() {
+    std::fill(cellUniform_.begin(), cellUniform_.end(), 0);
+    ownVersion_ = texture_ ? texture_->GetVersion() : 0;
+}
+
 void Paintable::Clear(Rgba color) {
     EnsureTexture();
     clearColor_ = color;
     clearPacked_ = Texture::Pack(color);
     texture_->Fill(color);
+    cellUniform_.assign(cellUniform_.size(), 1);
+    cellColor_.assign(cellColor_.size(), clearPacked_);
+    ownVersion_ = texture_->GetVersion();
     for (PaintCounter* c : counters_)
         c->changed_ = 0;
 }
@@ -277,6 +288,8 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     }
     uint32_t paint = Texture::Pack(color);
     bool paintIsChange = paint != clearPacked_;
+    if (texture_->GetVersion() != ownVersion_)
+        ForgetUniformCells();  // edited elsewhere
     uint32_t* pixels = texture_->EditPixelsInPlace();
     float r2 = radius * radius;
     size_t changed = 0;
@@ -293,13 +306,23 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
                 Vec3 d = (glm::clamp(centre, cmin, cmin + s.cellSize_) - centre) * scale;
                 if (glm::dot(d, d) > r2)
                     continue;
+                // A cell wholly inside the brush needs no distance test per texel.
+                Vec3 far = glm::max(glm::abs(cmin - centre), glm::abs(cmin + s.cellSize_ - centre));
+                far *= scale;
+                bool inside = glm::dot(far, far) <= r2;
+                // The spray sits still for many frames: an inside cell already wholly this colour
+                // is done.
+                if (inside && cellUniform_[cell] && cellColor_[cell] == paint)
+                    continue;
                 size_t before = changed;
                 for (uint32_t i = begin; i < end; ++i) {
-                    float dx = (s.px_[i] - centre.x) * scale.x;
-                    float dy = (s.py_[i] - centre.y) * scale.y;
-                    float dz = (s.pz_[i] - centre.z) * scale.z;
-                    if (dx * dx + dy * dy + dz * dz > r2)
-                        continue;
+                    if (!inside) {
+                        float dx = (s.px_[i] - centre.x) * scale.x;
+                        float dy = (s.py_[i] - centre.y) * scale.y;
+                        float dz = (s.pz_[i] - centre.z) * scale.z;
+                        if (dx * dx + dy * dy + dz * dz > r2)
+                            continue;
+                    }
                     uint32_t t = s.texel_[i];
                     uint32_t old = pixels[t];
                     if (old == paint)
@@ -311,6 +334,12 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
                         for (PaintCounter* c : counters_)
                             c->OnFlip(t, paintIsChange);
                 }
+                if (inside) {
+                    cellUniform_[cell] = 1;
+                    cellColor_[cell] = paint;
+                } else if (changed != before) {
+                    cellUniform_[cell] = 0;
+                }
                 if (changed != before) {
                     const int32_t* r = &s.cellRect_[cell * 4];
                     dirty.x0 = std::min(dirty.x0, r[0]);
@@ -321,6 +350,7 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
             }
     if (changed > 0)
         texture_->MarkChanged(dirty);
+    ownVersion_ = texture_->GetVersion();
     return changed;
 }
 

@@ -1,0 +1,117 @@
+// Mesh deformation and painting on a head-sized mesh (about 10,000 triangles), per frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "platform/mesh_deform.h"
+#include "platform/mesh_shapes.h"
+#include "platform/paint.h"
+
+namespace Kelvara {
+namespace {
+
+constexpr int kHeadSubdivisions = 29;  // 12 * 29 * 29 = 10,092 triangles
+
+std::shared_ptr<Mesh> MakeHead() {
+    return std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, kHeadSubdivisions));
+}
+
+struct DeformRig {
+    SceneObject obj{"Head"};
+    SpherifyModifier* spherify;
+    FfdModifier* ffd;
+    ModifyObject* stack;
+    DeformRig() {
+        auto mesh = MakeHead();
+        obj.AddComponent<MeshFilter>(mesh);
+        spherify = &obj.AddComponent<SpherifyModifier>();
+        ffd = &obj.AddComponent<FfdModifier>();
+        stack = &obj.AddComponent<ModifyObject>();
+        stack->SetMesh(mesh);
+        stack->MeshUpdated();
+    }
+    size_t Vertices() const { return stack->GetWorkingMesh()->GetVertexCount(); }
+};
+
+// The lattice sum alone: 27 weighted offsets per vertex.
+void BM_FFD_LatticeSum(benchmark::State& state) {
+    auto head = MakeHead();
+    FfdLattice lattice;
+    head->RecalculateBounds();
+    lattice.Fit(head->GetBounds());
+    lattice.Bind(head->GetPositions());
+    std::vector<Vec3> out(head->GetVertexCount());
+    float t = 0;
+    for (auto _ : state) {
+        t += 0.01f;
+        lattice.SetPoint(26, lattice.GetRestPoint(26) + Vec3(0.1f * std::sin(t), 0.05f, 0));
+        lattice.Evaluate(head->GetPositions(), out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(out.size()));
+}
+BENCHMARK(BM_FFD_LatticeSum);
+
+// A frame of sculpting: one control point moved, the stack applied (lattice, seamless normals,
+// bounds), as the renderer and collider then see it.
+void BM_FFD_MoveOnePointFrame(benchmark::State& state) {
+    DeformRig rig;
+    Vec3 rest = rig.ffd->GetControlPointLocal(22);
+    float t = 0;
+    for (auto _ : state) {
+        t += 0.01f;
+        rig.ffd->SetControlPointLocal(22, rest + Vec3(0, 0.1f * std::sin(t), 0.05f));
+        rig.stack->Apply();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.Vertices()));
+}
+BENCHMARK(BM_FFD_MoveOnePointFrame);
+
+// A frame of the box step: the percentage changed, the stack applied.
+void BM_Spherify_Frame(benchmark::State& state) {
+    DeformRig rig;
+    float t = 0;
+    for (auto _ : state) {
+        t += 0.01f;
+        rig.spherify->SetPercentage(60 + 50 * std::sin(t));
+        rig.stack->Apply();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.Vertices()));
+}
+BENCHMARK(BM_Spherify_Frame);
+
+// One brush stamp of radius 0.25 on a head of radius 0.5 with a 1024 x 1024 paint texture, and
+// the painted ratio read. The brush sweeps around the head.
+void BM_PaintStamp_1024(benchmark::State& state) {
+    const int64_t run = state.range(0);  // stamps per colour
+    SceneObject obj("Head");
+    auto mesh = MakeHead();
+    obj.AddComponent<MeshFilter>(mesh);
+    auto& paint = obj.AddComponent<Paintable>(1024);
+    auto& counter = obj.AddComponent<PaintCounter>();
+    counter.SetMaskMesh(mesh.get());
+    paint.EnsureBuilt();
+    counter.GetRatio();
+    const Rgba colours[2] = {Rgba(1, 0, 0, 1), Rgba(0, 0, 1, 1)};
+    int64_t i = 0, texels = 0;
+    for (auto _ : state) {
+        float a = 0.05f * static_cast<float>(i % 64);
+        Vec3 at = Vec3(std::cos(a), 0.3f, std::sin(a)) * 0.5f;
+        texels += static_cast<int64_t>(paint.Stamp(at, 0.25f, colours[(i / run) % 2]));
+        benchmark::DoNotOptimize(counter.GetRatio());
+        ++i;
+    }
+    state.counters["texels/stamp"] =
+        benchmark::Counter(static_cast<double>(texels) / std::max<int64_t>(1, i));
+}
+// 64: the spray sweeps slowly in one colour (the game's case); 1: the colour flips every stamp,
+// so every texel under the brush is rewritten (the worst case).
+BENCHMARK(BM_PaintStamp_1024)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace Kelvara
+
+BENCHMARK_MAIN();
