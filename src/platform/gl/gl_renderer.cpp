@@ -47,6 +47,10 @@ bool GlRenderer::Init(std::string* error) {
         !quadProgram_.Build("quad", GlShaders::kQuadVertex, GlShaders::kQuadFragment, error) ||
         !uiProgram_.Build("ui", GlShaders::kUiVertex, GlShaders::kUiFragment, error))
         return false;
+    meshUniforms_ = {meshProgram_.Uniform("uModel"),          meshProgram_.Uniform("uNormalMatrix"),
+                     meshProgram_.Uniform("uViewProjection"), meshProgram_.Uniform("uColor"),
+                     meshProgram_.Uniform("uUnlit"),          meshProgram_.Uniform("uSmoothness"),
+                     meshProgram_.Uniform("uHasTexture")};
 
     glGenTextures(1, &whiteTexture_);
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -310,8 +314,7 @@ void GlRenderer::DrawMeshes(const Camera& camera, float aspect) {
     Mat4 viewProj = camera.GetProjectionMatrix(aspect) * camera.GetViewMatrix();
     GLuint prog = meshProgram_.Id();
     glUseProgram(prog);
-    glUniformMatrix4fv(meshProgram_.Uniform("uViewProjection"), 1, GL_FALSE,
-                       glm::value_ptr(viewProj));
+    glUniformMatrix4fv(meshUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProj));
     SetVec3(meshProgram_.Uniform("uCameraPos"), camera.GetTransform().GetPosition());
     Vec3 keyDir = glm::normalize(rs.defaultKeyDirection);
     Vec3 keyColor = ToLinear(Rgba(1.0f, 0.93f, 0.82f, 1)) * 1.05f;
@@ -352,17 +355,16 @@ void GlRenderer::DrawMeshes(const Camera& camera, float aspect) {
 void GlRenderer::DrawMesh(const DrawItem& item) {
     const Material& m = *item.material;
     Mat3 normalMatrix = glm::transpose(glm::inverse(Mat3(item.model)));
-    glUniformMatrix4fv(meshProgram_.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
-    glUniformMatrix3fv(meshProgram_.Uniform("uNormalMatrix"), 1, GL_FALSE,
-                       glm::value_ptr(normalMatrix));
+    glUniformMatrix4fv(meshUniforms_.model, 1, GL_FALSE, glm::value_ptr(item.model));
+    glUniformMatrix3fv(meshUniforms_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
     Rgba c = m.GetColor();
-    glUniform4f(meshProgram_.Uniform("uColor"), c.r, c.g, c.b, c.a);
-    glUniform1i(meshProgram_.Uniform("uUnlit"), m.IsUnlit() ? 1 : 0);
-    glUniform1f(meshProgram_.Uniform("uSmoothness"), m.GetSmoothness());
+    glUniform4f(meshUniforms_.color, c.r, c.g, c.b, c.a);
+    glUniform1i(meshUniforms_.unlit, m.IsUnlit() ? 1 : 0);
+    glUniform1f(meshUniforms_.smoothness, m.GetSmoothness());
     GLuint tex = whiteTexture_;
     if (const auto& t = m.GetTexture())
         tex = TextureFor(*t);
-    glUniform1i(meshProgram_.Uniform("uHasTexture"), tex != whiteTexture_ ? 1 : 0);
+    glUniform1i(meshUniforms_.hasTexture, tex != whiteTexture_ ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D, tex);
     glBindVertexArray(item.mesh->vao);
     const auto& range = item.mesh->ranges[item.sub];

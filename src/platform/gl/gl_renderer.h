@@ -109,6 +109,10 @@ private:
     void FreeStale();
 
     GlProgram meshProgram_, quadProgram_, uiProgram_;
+    // Uniform locations of the mesh program, looked up once: DrawMesh runs per sub-mesh.
+    struct MeshUniforms {
+        GLint model, normalMatrix, viewProjection, color, unlit, smoothness, hasTexture;
+    } meshUniforms_{};
     GLuint whiteTexture_ = 0;
     GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
