@@ -52,7 +52,7 @@ public:
     void ResetPoints();
     bool IsAtRest() const;
 
-    // Computes the 27 weights of every point (the points' rest coordinates in the box).
+    // Computes the 27 weights of every point, kept as their 9 Bernstein factors.
     void Bind(std::span<const Vec3> points);
     size_t GetBoundCount() const { return count_; }
     // out[v] = points[v] + sum_k w_k(v) * offset_k; spans as long as the bound count.
@@ -62,10 +62,11 @@ public:
     float GetWeight(int i, Vec3 p) const;
 
 private:
-    static constexpr int kBlock = 8;  // vertices per weight block, SoA inside
+    static constexpr int kBlock = 16;   // vertices per weight block, SoA inside
+    static constexpr int kFactors = 9;  // Bx0..2, By0..2, Bz0..2: weight(x,y,z) = Bx*By*Bz
     Bounds box_;
     std::array<Vec3, kPointCount> offsets_{};
-    std::vector<float> weights_;  // [block][27][kBlock]
+    std::vector<float> weights_;  // [block][kFactors][kBlock]
     size_t count_ = 0;
 };
 

@@ -67,42 +67,51 @@ float FfdLattice::GetWeight(int i, Vec3 p) const {
 void FfdLattice::Bind(std::span<const Vec3> points) {
     count_ = points.size();
     size_t blocks = (count_ + kBlock - 1) / kBlock;
-    weights_.assign(blocks * kPointCount * kBlock, 0.0f);  // padding lanes weigh nothing
+    weights_.assign(blocks * kFactors * kBlock, 0.0f);  // padding lanes weigh nothing
     Vec3 lo = box_.GetMin(), inv = 1.0f / box_.GetSize();
     for (size_t v = 0; v < count_; ++v) {
         Vec3 t = (points[v] - lo) * inv;
-        float bx[3], by[3], bz[3];
-        Bernstein2(t.x, bx);
-        Bernstein2(t.y, by);
-        Bernstein2(t.z, bz);
-        float* w = &weights_[(v / kBlock) * kPointCount * kBlock + v % kBlock];
-        for (int k = 0; k < kPointCount; ++k)
-            w[k * kBlock] = bx[k % 3] * by[k / 3 % 3] * bz[k / 9];
+        float b[kFactors];
+        Bernstein2(t.x, b);
+        Bernstein2(t.y, b + 3);
+        Bernstein2(t.z, b + 6);
+        float* w = &weights_[(v / kBlock) * kFactors * kBlock + v % kBlock];
+        for (int f = 0; f < kFactors; ++f)
+            w[f * kBlock] = b[f];
     }
 }
 
 void FfdLattice::Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const {
     assert(points.size() == count_ && out.size() == count_ && "lattice bound to another mesh");
-    float ox[kPointCount], oy[kPointCount], oz[kPointCount];
-    for (int k = 0; k < kPointCount; ++k) {
-        ox[k] = offsets_[k].x;
-        oy[k] = offsets_[k].y;
-        oz[k] = offsets_[k].z;
-    }
+    // The 27-term sum, factored: sum_z Bz * sum_y By * sum_x Bx * offset(x, y, z). Same result
+    // as the 27 products, in 39 multiply-adds per axis instead of 54 operations, and a third
+    // of the memory per vertex.
     size_t blocks = (count_ + kBlock - 1) / kBlock;
-    for (size_t b = 0; b < blocks; ++b) {
-        const float* w = &weights_[b * kPointCount * kBlock];
-        // Eight lanes side by side: the inner loops are plain SIMD multiply-adds.
+    for (size_t blk = 0; blk < blocks; ++blk) {
+        const float* w = &weights_[blk * kFactors * kBlock];
+        const float *bx0 = w, *bx1 = w + kBlock, *bx2 = w + 2 * kBlock;
         float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
-        for (int k = 0; k < kPointCount; ++k) {
-            const float* wk = w + k * kBlock;
+        for (int z = 0; z < 3; ++z) {
+            const float* bz = w + (6 + z) * kBlock;
+            float sx[kBlock] = {}, sy[kBlock] = {}, sz[kBlock] = {};
+            for (int y = 0; y < 3; ++y) {
+                const float* by = w + (3 + y) * kBlock;
+                Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
+                     o2 = offsets_[Index(2, y, z)];
+                // The lanes side by side: plain SIMD multiply-adds.
+                for (int l = 0; l < kBlock; ++l) {
+                    sx[l] += by[l] * (bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x);
+                    sy[l] += by[l] * (bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y);
+                    sz[l] += by[l] * (bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z);
+                }
+            }
             for (int l = 0; l < kBlock; ++l) {
-                dx[l] += wk[l] * ox[k];
-                dy[l] += wk[l] * oy[k];
-                dz[l] += wk[l] * oz[k];
+                dx[l] += bz[l] * sx[l];
+                dy[l] += bz[l] * sy[l];
+                dz[l] += bz[l] * sz[l];
             }
         }
-        size_t first = b * kBlock;
+        size_t first = blk * kBlock;
         size_t n = std::min<size_t>(kBlock, count_ - first);
         for (size_t l = 0; l < n; ++l)
             out[first + l] = points[first + l] + Vec3(dx[l], dy[l], dz[l]);
