@@ -10,6 +10,7 @@
 #include "platform/mesh_shapes.h"
 #include "platform/scene.h"
 #include "scene/game_content.h"
+#include "scene/room.h"
 
 namespace Kelvara {
 
@@ -76,12 +77,7 @@ void AssembleGameScene(Scene& scene) {
     rigObj.GetTransform().SetPosition(ReadVec3(v, "cameraPosition", Vec3(0, 1.2f, -4.5f)));
     rigObj.GetTransform().SetEulerAngles(ReadVec3(v, "cameraEuler", Vec3(12, 0, 0)));
 
-    SceneObject& table = scene.CreateObject("Table");
-    table.GetTransform().SetPosition(ReadVec3(v, "tablePosition", Vec3(0, -0.75f, 0)));
-    Material wood("TableWood", Rgba(0.72f, 0.5f, 0.33f, 1));
-    table.AddComponent<MeshFilter>(
-        std::make_shared<Mesh>(MeshShapes::BuildCylinder(1.6f, 0.12f, 48)));
-    table.AddComponent<MeshRenderer>(std::vector<Material>{wood});
+    SceneObject& table = BuildRoom(scene, v);
 
     SceneObject& managerObj = scene.CreateObject("GameManager");
     GameManager& manager = managerObj.AddComponent<GameManager>();
