@@ -1,0 +1,41 @@
+#pragma once
+// The face view templates of the catalogue (kind "faceView"): the head at each stage of a
+// level, as the player sees it on the table.
+//
+//   {"name":"FaceBox","kind":"faceView","stage":"box","size":1.0,"spherify":0}
+//   {"name":"FaceSculpt","kind":"faceView","stage":"sculpt",
+//    "deformationPoints":[{"index":4,"pointsToMoveIndexes":[13]}, ...]}
+//   {"name":"FacePaint","kind":"faceView","stage":"paint"}
+//
+// Optional keys: "size" (edge of the lump, world units, > 0; default 1), "spherify" (starting
+// percentage of the lump's rounding, -50..170; default 0), "position" ([x,y,z], default the
+// spot on the table the camera looks at), "color" ([r,g,b,a], the clay).
+//
+// Stages:
+//   box     a rounded clay box with a deformation stack whose spherify modifier the
+//           box-to-sphere step drives (100 is a ball);
+//   sculpt  the same stack with the 3x3x3 lattice, and its deformation points: small spheres
+//           "DeformationPoint<index>" on layer "DeformationPoints" with sphere colliders,
+//           scale 0.3, hidden until a step shows them, each with its target marker;
+//   paint   a mesh collider on layer "Face", a paint texture and its change counter.
+
+#include <string>
+
+#include "platform/json.h"
+#include "platform/math.h"
+
+namespace Kelvara {
+
+class SceneObject;
+
+// Where the head sits: the camera's flight ends at (0, -0.4, -6.83) looking along +z, so the
+// head is 3.63 in front of it, on the camera's axis.
+inline constexpr Vec3 kHeadPosition{0.0f, -0.4f, -3.2f};
+
+// A TemplateBuilder for kind "faceView".
+bool BuildFaceViewTemplate(SceneObject& root, const Json::Value& entry, std::string& error);
+
+// Makes BuildFaceViewTemplate the catalogue's builder of kind "faceView".
+void RegisterFaceViewTemplates();
+
+}  // namespace Kelvara
