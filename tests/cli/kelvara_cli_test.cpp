@@ -172,16 +172,37 @@ TEST_F(Cli, AScriptedDragMovesThePointerEveryFrame) {
     EXPECT_EQ(pointer["position"], nlohmann::json::array({100, 200}));
 }
 
-TEST_F(Cli, EventsGetPlatformLinesWithTimeAndFrame) {
+TEST_F(Cli, EventsAreOneObjectALineWithTimeAndFrameFirst) {
     ASSERT_EQ(Run("--headless --seconds 1 --screenshot 0.5:" + P("shot.png") + " --events " +
                   P("events.jsonl")),
               0)
         << output;
-    const std::string expected =
+    const std::string shotLine =
         "{\"t\":0.5,\"frame\":30,\"platform\":\"log\",\"text\":"
         "\"screenshot: headless run, nothing drawn; would have written " +
-        (dir / "shot.png").string() + "\"}\n";
-    EXPECT_EQ(ReadText(dir / "events.jsonl"), expected);
+        (dir / "shot.png").string() + "\"}";
+    std::istringstream lines(ReadText(dir / "events.jsonl"));
+    bool sawShot = false;
+    int64_t lastFrame = 0;
+    for (std::string line; std::getline(lines, line);) {
+        sawShot |= line == shotLine;
+        const nlohmann::ordered_json j = nlohmann::ordered_json::parse(line);
+        ASSERT_TRUE(j.is_object()) << line;
+        auto it = j.begin();
+        ASSERT_EQ(it.key(), "t") << line;
+        ASSERT_EQ((++it).key(), "frame") << line;
+        const std::string kind = (++it).key();
+        EXPECT_TRUE(kind == "event" || kind == "platform") << line;
+        if (kind == "event") {
+            EXPECT_TRUE(j["args"].is_array()) << line;
+        }
+        // Frame n is at n/60 s, written to the millisecond; frames never go back.
+        const int64_t frame = j["frame"];
+        EXPECT_GE(frame, lastFrame) << line;
+        lastFrame = frame;
+        EXPECT_NEAR(j["t"].get<double>(), double(frame) / 60.0, 0.0005 + 1e-12) << line;
+    }
+    EXPECT_TRUE(sawShot);
     EXPECT_FALSE(fs::exists(dir / "shot.png"));  // headless draws nothing and says so
 }
 
