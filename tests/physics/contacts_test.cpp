@@ -123,6 +123,7 @@ TEST_F(ContactsTest, ColliderThatLeavesDuringContactGetsNothingMore) {
     struct Case {
         const char* name;
         void (*leave)(Scene&, SceneObject&);
+        bool freed = false;  // the wall no longer exists afterwards
     };
     const Case cases[] = {
         {"disabled", [](Scene&, SceneObject& o) { o.GetComponent<Collider>()->SetEnabled(false); }},
@@ -132,7 +133,8 @@ TEST_F(ContactsTest, ColliderThatLeavesDuringContactGetsNothingMore) {
          [](Scene& s, SceneObject& o) {
              s.Destroy(o);
              s.FlushDestroyed(0);
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         journal.clear();
@@ -146,8 +148,8 @@ TEST_F(ContactsTest, ColliderThatLeavesDuringContactGetsNothingMore) {
         StepTo(3);
         EXPECT_EQ(journal.size(), 2u) << c.name << ": " << journal.back();
         scene.Destroy(mover);
-        if (!wall.IsDestroyed())
-            scene.Destroy(wall);
+        if (!c.freed)
+            scene.Destroy(wall);  // twice is harmless
         scene.FlushDestroyed(0);
         StepTo(4);
     }

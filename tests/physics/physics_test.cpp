@@ -208,12 +208,13 @@ TEST_F(PhysicsTest, SphereCastsTouchBoxesSpheresAndMeshes) {
     };
     auto& box = Make<BoxCollider>("box", {0, 0, 5}, {0, 0, 0}, {2, 2, 2});  // faces at z 4
     auto& ball = Make<SphereCollider>("ball", {5, 0, 0});                   // surface at x 4.5
-    auto& head = Make<MeshCollider>("head", {0, 5, 0}, {0, 0, 0}, {2, 2, 2});
-    head.SetMesh(MakeCube());  // bottom face at y 4
+    auto& head = Make<MeshCollider>("head", {0, 5, 0}, {0, 0, 0}, {2, 2, 3});
+    head.SetMesh(MakeCube());  // bottom face at y 4, x within 1, z within 1.5
     const Case cases[] = {
         {"box face", {0.3f, 0.2f, 0}, {0, 0, 1}, 3.9f, {0.3f, 0.2f, 4}},
         {"sphere", {0, 0, 0}, {1, 0, 0}, 4.4f, {4.5f, 0, 0}},
         {"mesh face", {0.5f, 0, 0.2f}, {0, 1, 0}, 3.9f, {0.5f, 4, 0.2f}},
+        {"mesh edge", {0, 0, 1.55f}, {0, 1, 0}, 4.0f - std::sqrt(0.01f - 0.0025f), {0, 4, 1.5f}},
         // Grazing the box's top edge from the side: the edge is at y = 1, the cast 0.05 above.
         {"box edge", {0, 1.05f, 0}, {0, 0, 1}, 4.0f - std::sqrt(0.01f - 0.0025f), {0, 1, 4}},
     };
