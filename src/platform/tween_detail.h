@@ -17,10 +17,13 @@ inline constexpr double kTimeEpsilon = 1e-6;
 // One tween, or a callback entry of a sequence. The fields the per-frame update reads come
 // first so that a running tween touches as few cache lines as possible.
 struct Slot {
-    double elapsed = 0;  // seconds played after the delay, all loops
+    double elapsed = 0;   // seconds played after the delay, all loops
+    double loopTime = 0;  // seconds into the current loop (top-level tweens)
     float duration = 0;
+    float invDuration = 0;
     float delayLeft = 0;
     int32_t loops = 1;  // -1 forever
+    int32_t loopIndex = 0;
     uint32_t generation = 0;
     State state = State::Free;
     Item item = Item::Tween;
@@ -32,11 +35,11 @@ struct Slot {
     bool relative = false;
     bool muted = false;            // inside a sequence: silenced by a kill or a destroyed target
     bool completedInLoop = false;  // inside a sequence: reached its end in this loop
-    Vec4 start{0};
-    Vec4 end{0};
+    bool hasOnUpdate = false;      // onUpdate is set (read here, not in a colder cache line)
+    TweenFrame frame{};            // start and end live here; the setter reads it in place
     TweenSetter setter;
-    TweenCallback onUpdate;
     // Cold: read on start, completion, kills and by sequences.
+    TweenCallback onUpdate;
     float delay = 0;
     float at = 0;    // place in its sequence
     float span = 0;  // delay + all loops, fixed when it joined the sequence

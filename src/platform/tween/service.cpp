@@ -1,6 +1,7 @@
 // The tweening service: pools, the per-frame update, kills, and the Tween handle.
 // Sequences are in sequence.cpp; both share the Service of tween_detail.h.
 
+#include "platform/tween_curves.h"
 #include "platform/tween_detail.h"
 
 #include <cmath>
@@ -206,9 +207,9 @@ void Service::StartSlot(uint32_t index) {
     const uint32_t generation = s.generation;
     s.started = true;
     if (s.getter)
-        s.start = s.getter();
+        s.frame.start = s.getter();
     if (s.relative && s.kind != TweenValueKind::Custom)
-        s.end = Combine(s.kind, s.start, s.end);
+        s.frame.end = Combine(s.kind, s.frame.start, s.frame.end);
     if (s.onStart && s.generation == generation && !s.muted) {
         ++depth;
         s.onStart();
@@ -225,9 +226,10 @@ void Service::ApplyProgress(uint32_t index, int loop, float t) {
         t = 1.0f - t;
     const float e = s.ease == Ease::Linear ? t : EvaluateEase(s.ease, t);
     if (s.setter) {
-        const TweenFrame frame{Interpolate(s.kind, s.start, s.end, e), s.start, s.end, e};
+        s.frame.value = Interpolate(s.kind, s.frame.start, s.frame.end, e);
+        s.frame.eased = e;
         ++depth;
-        s.setter(frame);
+        s.setter(s.frame);
         --depth;
     }
     if (s.onUpdate && s.generation == generation) {
@@ -293,6 +295,29 @@ void Service::CompleteTween(uint32_t index) {
     FinishTween(index);
 }
 
+// The hot path of a running tween inside Update: ease, interpolate, set. Update keeps the
+// callback depth above zero, so a setter may kill tweens without anything being freed.
+[[gnu::always_inline]] inline void ApplyRunning(Slot& s) {
+    const uint32_t generation = s.generation;
+    float t = static_cast<float>(s.loopTime) * s.invDuration;
+    if (s.loopType == LoopType::Yoyo && (s.loopIndex & 1) != 0)
+        t = 1.0f - t;
+    const float e = s.ease == Ease::Linear ? t : EaseCurve(s.ease, t);
+    if (s.setter) {
+        TweenFrame& f = s.frame;
+        if (s.kind == TweenValueKind::Custom)
+            f.value = Vec4(e);
+        else if (s.kind == TweenValueKind::Quat)
+            f.value = Interpolate(s.kind, f.start, f.end, e);
+        else
+            f.value = f.start + (f.end - f.start) * e;
+        f.eased = e;
+        s.setter(f);
+    }
+    if (s.hasOnUpdate && s.generation == generation)
+        s.onUpdate();
+}
+
 void Service::UpdateTween(uint32_t index, float dt) {
     Slot& s = SlotAt(index);
     if (s.state != State::Running || !s.playing)
@@ -311,11 +336,25 @@ void Service::UpdateTween(uint32_t index, float dt) {
             return;
     }
     s.elapsed += dt;
-    const bool done = ApplyAt(index, s.elapsed);
-    if (s.generation != generation)
+    if (s.duration <= 0.0f || s.muted) {
+        if (ApplyAt(index, s.elapsed) && s.generation == generation)
+            FinishTween(index);
         return;
-    if (done)
-        FinishTween(index);
+    }
+    // The hot path: time in the loop adds up without a division; the loop boundary is rare.
+    s.loopTime += dt;
+    if (s.loopTime >= s.duration - kTimeEpsilon) {
+        if (s.loops > 0 && s.elapsed >= static_cast<double>(s.duration) * s.loops - kTimeEpsilon) {
+            ApplyProgress(index, s.loops - 1, 1.0f);
+            if (s.generation == generation)
+                FinishTween(index);
+            return;
+        }
+        const double passed = std::floor((s.loopTime + kTimeEpsilon) / s.duration);
+        s.loopIndex += static_cast<int32_t>(passed);
+        s.loopTime = std::max(0.0, s.loopTime - passed * s.duration);
+    }
+    ApplyRunning(s);
 }
 
 void Service::MuteNested(uint32_t index, bool complete) {
@@ -453,8 +492,10 @@ Tween& Tween::OnComplete(TweenCallback callback) {
 }
 
 Tween& Tween::OnUpdate(TweenCallback callback) {
-    if (Slot* s = Live(index_, generation_))
+    if (Slot* s = Live(index_, generation_)) {
         s->onUpdate = std::move(callback);
+        s->hasOnUpdate = static_cast<bool>(s->onUpdate);
+    }
     return *this;
 }
 
@@ -544,10 +585,19 @@ void Update(float dt) {
     const size_t n = svc.active.size();
     for (size_t i = 0; i < n; ++i) {
         const uint32_t id = svc.active[i];
-        if (id & kSeqBit)
+        if (id & kSeqBit) {
             svc.UpdateSeq(id & ~kSeqBit, dt);
-        else
-            svc.UpdateTween(id, dt);
+            continue;
+        }
+        Slot& s = svc.SlotAt(id);
+        if (s.state == State::Running && s.playing && s.started && s.delayLeft <= 0.0f &&
+            !s.muted && s.duration > 0.0f && s.loopTime + dt < s.duration - kTimeEpsilon) {
+            s.elapsed += dt;  // the common case: in the middle of a loop
+            s.loopTime += dt;
+            ApplyRunning(s);
+            continue;
+        }
+        svc.UpdateTween(id, dt);
     }
     --svc.depth;
     svc.Flush();
@@ -630,7 +680,8 @@ Tween Make(const void* target, TweenValueKind kind, TweenGetter getter, TweenSet
     s.kind = kind;
     s.target = target;
     s.duration = duration;
-    s.end = end;
+    s.invDuration = duration > 0.0f ? 1.0f / duration : 0.0f;
+    s.frame.end = end;
     s.getter = std::move(getter);
     s.setter = std::move(setter);
     svc.active.push_back(index);
