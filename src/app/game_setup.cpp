@@ -1,6 +1,9 @@
 #include "app/game_hooks.h"
 
+#include "platform/camera.h"
+#include "platform/physics.h"
 #include "platform/tween.h"
+#include "platform/ui.h"
 #include "scene/game_scene.h"
 #include "scene/state_dump.h"
 
@@ -12,7 +15,20 @@ void InstallGame(GameHooks& hooks, const Options& options) {
     if (options.designer)
         SetDesignerModeOverride(true);
     hooks.assembleScene = AssembleGameScene;
+    hooks.physicsStep = [](float dt) { Physics::Step(dt); };
+    hooks.uiClicks = [] { UiInput::ProcessClicks(); };
     hooks.tweensUpdate = [](float dt) { Tweens::Update(dt); };
+    hooks.findButton = [](std::string_view name) { return UiQuery::FindButtonScreenCentre(name); };
+    // A point behind the camera has no place on the screen.
+    hooks.worldToScreen = [](Vec3 world) -> std::optional<Vec2> {
+        const Camera* camera = Camera::Main();
+        if (camera == nullptr)
+            return std::nullopt;
+        const Vec3 p = camera->WorldToScreenPoint(world);
+        if (p.z <= 0)
+            return std::nullopt;
+        return Vec2(p.x, p.y);
+    };
     hooks.fillState = [](nlohmann::ordered_json& state) {
         nlohmann::ordered_json game = DumpGameState();
         for (auto& [key, value] : game.items())

@@ -139,8 +139,8 @@ TEST_F(Cli, AMalformedScriptLineStopsTheRunNamingTheLine) {
         {"[1,2]\n", "line 1: expected a JSON object"},
         {"{\"t\":0,\"move\":[1,2],\"duration\":1}\n", "line 1: \"duration\" belongs to a drag"},
         // Found only when the run gets there: no UI has a button of that name.
-        {"{\"t\":0,\"move\":[1,2]}\n{\"t\":0.2,\"click\":\"stepDoneButton\"}\n",
-         "line 2: no button named stepDoneButton"},
+        {"{\"t\":0,\"move\":[1,2]}\n{\"t\":0.2,\"click\":\"noSuchButton\"}\n",
+         "line 2: no button named noSuchButton"},
     };
     for (const auto& [text, message] : cases) {
         const fs::path script = Script(text, "bad.jsonl");
