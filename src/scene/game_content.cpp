@@ -3,6 +3,7 @@
 #include "content/content_loader.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
+#include "scene/face_view_templates.h"
 #include "scene/template_builders.h"
 
 namespace Kelvara {
@@ -24,6 +25,7 @@ std::unique_ptr<GameContent> LoadGameContent(const std::filesystem::path& dir, s
     const std::string catalogueName = (dir.filename() / "catalogue.json").string();
     const std::string levelsName = (dir.filename() / "levels.json").string();
     std::string parseError;
+    RegisterFaceViewTemplates();
     auto catJson = Json::ReadFile(dir / "catalogue.json", &parseError);
     if (!catJson) {
         if (error)
