@@ -22,9 +22,11 @@
 #include "platform/mesh_shapes.h"
 #include "platform/paint.h"
 #include "platform/physics.h"
+#include "platform/resources.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
 #include "scene/face_view_templates.h"
+#include "scene/game_content.h"
 #include "steps/step_controller.h"
 #include "steps/step_controller_setup.h"
 
@@ -496,6 +498,38 @@ TEST_F(StepFlowTest, ALevelWithoutTheNextStepOrViewKeepsItsStep) {
     EventSystem::Instance().GameStepsEvents.ChangeGameStep.Publish();
     EXPECT_TRUE(Logged("steps: level 7 has no face view 1"));
     EXPECT_EQ(data.CurStep, &lone.steps[0]);
+}
+
+TEST_F(StepFlowTest, TheFirstAuthoredLevelHandsItsBallToTheSculptingView) {
+    std::string error;
+    auto content = LoadGameContent(Resources::AssetsRoot(), &error);
+    ASSERT_NE(content, nullptr) << error;
+    Level& level = content->levels->levels.front();
+    GameData& data = GameData::Instance();
+    data.CurrentLevel = &level;
+    data.CurStep = &level.steps.front();
+    data.CurFace = std::make_unique<Face>(level, &scene_);
+    Start();
+    Input::FeedPointerDown(Vec2(540, 0.9f * ScreenHeight()));
+    Frame();
+    Input::FeedPointerMove(Vec2(540, 0.4f * ScreenHeight()));
+    Frame();
+    Input::FeedPointerUp(Vec2(540, 0.4f * ScreenHeight()));
+    Frame();
+    EventSystem::Instance().GameStepsEvents.ChangeGameStep.Publish();
+    Frame();
+
+    FaceView& sculpt = View(1);
+    EXPECT_EQ(sculpt.filter->GetSharedMesh(), View(0).filter->GetSharedMesh());
+    ASSERT_FALSE(sculpt.deformationPoints.empty());
+    for (FaceDeformationPoint* p : sculpt.deformationPoints) {
+        EXPECT_TRUE(p->GetGameObject().IsActiveInHierarchy());
+        const Vec3 lattice = sculpt.ffd3X3X3->GetControlPointWorld(p->index);
+        EXPECT_NEAR(p->GetTransform().GetPosition().x, 0.5f * lattice.x, 1e-4f);
+        EXPECT_NEAR(p->GetTransform().GetPosition().y, 0.5f * lattice.y, 1e-4f);
+    }
+    EXPECT_EQ(data.CurStep, &level.steps[1]);
+    scene_.TearDown();  // before the content's templates go
 }
 
 }  // namespace
