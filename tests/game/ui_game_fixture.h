@@ -1,0 +1,162 @@
+#pragma once
+// The game's UI in a scene of its own, with the camera rig and one face view, over a fresh data
+// folder: frames advance in simulated 1/60 s steps and buttons are pressed through the pointer.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "content/face.h"
+#include "content/level.h"
+#include "content/prefabs.h"
+#include "core/event_system.h"
+#include "core/game_data.h"
+#include "platform/app.h"
+#include "platform/camera.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/settings.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+#include "scene/ui_layout.h"
+#include "ui/ui_manager.h"
+
+namespace Kelvara::UiGameTest {
+
+class UiGameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dataDir_ = std::filesystem::temp_directory_path() /
+                   (std::string("kelvara_ui_test_") + info->test_suite_name() + "_" + info->name());
+        std::filesystem::remove_all(dataDir_);
+        std::filesystem::create_directories(dataDir_);
+        DataDir::Set(dataDir_);
+        Settings::ReloadForTests();
+        Log::SetQuiet(true);
+        Time::Reset();
+        Input::Reset();
+        UiInput::Reset();
+        Tweens::Init();
+        Tweens::KillAll();
+        GameData::RecreateForTests();
+        GameData& data = GameData::Instance();
+        data.ReinitAll();
+        data.RealLevelIndex = 1;
+        data.Sounds = 1;
+        data.Vibrations = 1;
+        data.needShowHints = true;
+        Scene::SetCurrent(&scene);
+        UiScreen::SetSize(1080, 1920);
+    }
+
+    void TearDown() override {
+        EventSystem& bus = EventSystem::Instance();
+        bus.MainEvents.GameStarted.UnsubscribeKey(this);
+        bus.MainEvents.RestartGame.UnsubscribeKey(this);
+        bus.VibrationEvents.VibrateSelection.UnsubscribeKey(this);
+        bus.SoundEvents.CheckContinousSounds.UnsubscribeKey(this);
+        bus.GameStepsEvents.ChangeGameStep.UnsubscribeKey(this);
+        bus.GameStepsEvents.StepReset.UnsubscribeKey(this);
+        bus.UiEvents.SaveFacePoints.UnsubscribeKey(this);
+        Tweens::KillAll();
+        scene.TearDown();
+        GameData::Instance().CurFace.reset();
+        Scene::SetCurrent(nullptr);
+        Input::Reset();
+        UiInput::Reset();
+        std::filesystem::remove_all(dataDir_);
+    }
+
+    // The UI, a camera rig at its start pose and a face view at `facePos`.
+    UIManager& Build(UiLayoutOptions options = {}, Vec3 facePos = Vec3(0, 0, 0)) {
+        SceneObject& rigObj = scene.CreateObject("VirtualCamera");
+        rigObj.GetTransform().SetPosition(camStart);
+        rigObj.GetTransform().SetEulerAngles(Vec3(12, 0, 0));
+        GameData& data = GameData::Instance();
+        data.Cam = &rigObj.AddComponent<VirtualCamera>();
+        data.CurrentLevel = &level;
+        data.CurFace = std::make_unique<Face>(level, &scene);
+        SceneObject& view = scene.CreateObject("FaceView");
+        view.GetTransform().SetPosition(facePos);
+        data.CurFace->Views.push_back(&view.AddComponent<FaceView>());
+        data.Prefabs = &prefabs;
+        ui = &BuildUi(scene, options);
+        RecordEvents();
+        return *ui;
+    }
+
+    void RecordEvents() {
+        EventSystem& bus = EventSystem::Instance();
+        bus.MainEvents.GameStarted.SubscribeKey(this, [this] { gameStartedAt.push_back(Now()); });
+        bus.MainEvents.RestartGame.SubscribeKey(this, [this] { ++restarts; });
+        bus.VibrationEvents.VibrateSelection.SubscribeKey(this, [this] { ++vibrations; });
+        bus.SoundEvents.CheckContinousSounds.SubscribeKey(
+            this, [this](bool on) { continuousSounds.push_back(on); });
+        bus.GameStepsEvents.ChangeGameStep.SubscribeKey(this, [this] { ++stepChanges; });
+        bus.GameStepsEvents.StepReset.SubscribeKey(this, [this] { ++stepResets; });
+        bus.UiEvents.SaveFacePoints.SubscribeKey(this, [this] { ++savePoints; });
+    }
+
+    static float Now() { return Time::GetTime(); }
+
+    // One frame in the loop's order: input, clicks, behaviours, tweens, late, destroys.
+    void Frame() {
+        Time::Advance(Time::kSimulatedFrame);
+        Input::BeginFrame();
+        UiInput::ProcessClicks(scene);
+        scene.RunStartAndUpdate();
+        Tweens::Update(Time::DeltaTime());
+        scene.RunLateUpdate();
+        scene.FlushDestroyed(Time::GetTime());
+    }
+    void RunSeconds(float seconds) {
+        const float end = Now() + seconds;
+        while (Now() < end - 1e-4f)
+            Frame();
+    }
+    // Presses and releases at the centre of the visible button with that object name.
+    bool Click(const std::string& name) {
+        LayoutUi(scene, 1080, 1920);
+        std::optional<Vec2> at = UiQuery::FindButtonScreenCentre(scene, name);
+        if (!at)
+            return false;
+        Input::FeedPointerDown(*at);
+        Frame();
+        Input::FeedPointerUp(*at);
+        Frame();
+        return true;
+    }
+    void TapAt(Vec2 p) {
+        Input::FeedPointerDown(p);
+        Frame();
+        Input::FeedPointerUp(p);
+        Frame();
+    }
+
+    SceneObject& Named(const std::string& name) const {
+        SceneObject* o = scene.FindIncludingInactive(name);
+        EXPECT_NE(o, nullptr) << name;
+        return *o;
+    }
+    bool IsShown(const std::string& name) const { return Named(name).IsActiveInHierarchy(); }
+
+    Scene scene;
+    Level level;
+    PrefabsSO prefabs;
+    UIManager* ui = nullptr;
+    const Vec3 camStart{0, 1.2f, -4.5f};
+
+    std::vector<float> gameStartedAt;
+    std::vector<bool> continuousSounds;
+    int restarts = 0, vibrations = 0, stepChanges = 0, stepResets = 0, savePoints = 0;
+
+private:
+    std::filesystem::path dataDir_;
+};
+
+}  // namespace Kelvara::UiGameTest
