@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -39,7 +40,8 @@ struct GameHooks {
     std::function<bool()> isDone;
 };
 
-// Puts the game's hooks in place for these options.
-void InstallGame(GameHooks& hooks, const Options& options);
+// Puts the game's hooks in place for these options. False, with `error` set, when the game
+// cannot start: its content does not load, or a window run has no font.
+bool InstallGame(GameHooks& hooks, const Options& options, std::string* error);
 
 }  // namespace Kelvara

@@ -1,9 +1,14 @@
 #include "app/game_hooks.h"
 
+#include "app/options.h"
+#include "platform/app.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
+#include "platform/resources.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "platform/ui_text.h"
+#include "scene/game_content.h"
 #include "scene/game_scene.h"
 #include "scene/state_dump.h"
 
@@ -11,10 +16,22 @@ namespace Kelvara {
 
 // The one place where the game meets the program shell. The game's modules add their
 // assembler pieces and hooks here as they arrive.
-void InstallGame(GameHooks& hooks, const Options& options) {
+bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
+    Tweens::SetLogHandler(+[](std::string_view line) { Log::Write(line); });
+    // Bad content stops the start with its message instead of an empty room.
+    if (GetGameContent(error) == nullptr)
+        return false;
+    // Only a run that draws needs the font; headless lays out buttons without text metrics.
+    if (options.backend != BackendKind::Headless) {
+        UiFont::SetPath(Resources::AssetsRoot() / "fonts" / "DejaVuSans-Bold.ttf");
+        if (!UiFont::Load(error))
+            return false;
+    }
     if (options.designer)
         SetDesignerModeOverride(true);
     hooks.assembleScene = AssembleGameScene;
+    // The canvas follows the screen (a window can be resized).
+    hooks.frameStart = [] { UiScreen::SetSize(App::ScreenWidth(), App::ScreenHeight()); };
     hooks.physicsStep = [](float dt) { Physics::Step(dt); };
     hooks.uiClicks = [] { UiInput::ProcessClicks(); };
     hooks.tweensUpdate = [](float dt) { Tweens::Update(dt); };
@@ -34,6 +51,7 @@ void InstallGame(GameHooks& hooks, const Options& options) {
         for (auto& [key, value] : game.items())
             state[key] = std::move(value);
     };
+    return true;
 }
 
 }  // namespace Kelvara

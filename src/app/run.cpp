@@ -81,7 +81,11 @@ int RunGame(const Options& o) {
     Random::InitState(seed);
 
     GameHooks hooks;
-    InstallGame(hooks, o);
+    if (!InstallGame(hooks, o, &error)) {
+        Log::Write(error);
+        EventLog::Close();
+        return 1;
+    }
     if (o.autoplay != AutoplayMode::Off && !hooks.startAutoplay) {
         Log::Write("kelvara: --autoplay: this build has no built-in player yet");
         EventLog::Close();

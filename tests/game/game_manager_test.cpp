@@ -232,16 +232,25 @@ TEST_F(GameManagerTest, LevelAdvanceAndBackArithmetic) {
     GameData& d = GameData::Instance();
     int restarts = 0, key = 0;
     auto& bus = EventSystem::Instance();
-    // Count the restarts requested, without reloading in between.
     bus.MainEvents.RestartGame.SubscribeKey(&key, [&] { ++restarts; });
+    // As in play: every advance or back reloads the scene, which reads the stored level again
+    // (the first restart of a process also resets the shared state).
+    auto advance = [&] {
+        LevelProgress::AdvanceLevel();
+        loop_->RunFrames(2);
+    };
+    auto back = [&] {
+        LevelProgress::LevelBack();
+        loop_->RunFrames(2);
+    };
 
-    LevelProgress::AdvanceLevel();
+    advance();
     EXPECT_EQ(Settings::GetInt("Tutorial"), 1);
     EXPECT_EQ(Settings::GetInt("TutorialLevel2"), 0);
-    LevelProgress::AdvanceLevel();
+    advance();
     EXPECT_EQ(Settings::GetInt("TutorialLevel2"), 1);
     for (int i = 2; i < 31; ++i)
-        LevelProgress::AdvanceLevel();
+        advance();
     // 31 advances from a fresh store: back on slot 0, one loop, level number 32.
     EXPECT_EQ(d.LevelIndex, 0);
     EXPECT_EQ(Settings::GetInt("Level", -1), 0);
@@ -249,12 +258,12 @@ TEST_F(GameManagerTest, LevelAdvanceAndBackArithmetic) {
     EXPECT_EQ(Settings::GetInt("RealLevelIndex"), 32);
     EXPECT_EQ(restarts, 31);
 
-    LevelProgress::LevelBack();
+    back();
     EXPECT_EQ(d.LevelIndex, 30);
     EXPECT_EQ(Settings::GetInt("Level"), 30);
     EXPECT_EQ(Settings::GetInt("LevelLoop"), 1);
     EXPECT_EQ(Settings::GetInt("RealLevelIndex"), 32);
-    LevelProgress::LevelBack();
+    back();
     EXPECT_EQ(Settings::GetInt("Level"), 29);
     bus.MainEvents.RestartGame.UnsubscribeKey(&key);
 }
