@@ -225,3 +225,24 @@ TEST_F(Cli, AStateFileThatCannotBeWrittenFailsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Cli, BrokenContentStopsTheStartNamingTheFile) {
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets);
+    const fs::path source = fs::path(KELVARA_SOURCE_DIR) / "assets";
+    fs::copy_file(source / "catalogue.json", assets / "catalogue.json");
+    std::ofstream(assets / "levels.json", std::ios::binary) << "{\"levels\": [ {\"id\": 1,";
+    const std::string env = "KELVARA_ASSETS=" + Quote(assets.string()) + " ";
+    const fs::path out = dir / "output.txt";
+    const std::string command = env + Quote(KELVARA_EXE) + " --headless --frames 5 --data-dir " +
+                                Quote((dir / "data").string()) + " >" + Quote(out.string()) +
+                                " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_THAT(ReadText(out), HasSubstr("levels.json"));
+}
+
+}  // namespace
