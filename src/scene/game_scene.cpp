@@ -11,6 +11,7 @@
 #include "platform/scene.h"
 #include "scene/game_content.h"
 #include "scene/room.h"
+#include "scene/ui_layout.h"
 
 namespace Kelvara {
 
@@ -54,6 +55,7 @@ void SetDesignerModeOverride(bool designer) {
 void AssembleGameScene(Scene& scene) {
     std::string error;
     static bool reported = false;
+    RegisterUiTemplateBuilders();  // before the catalogue is first built
     const GameContent* content = GetGameContent(&error);
     if (content == nullptr) {
         if (!reported)
@@ -87,6 +89,8 @@ void AssembleGameScene(Scene& scene) {
     manager.deformationPointsColorGradient = ReadGradient(v);
     manager.isGameDesigner = DesignerOverride().value_or(v.value("isGameDesigner", false));
     manager.table = &table;
+
+    BuildUi(scene, {.designerButtons = manager.isGameDesigner});
 }
 
 }  // namespace Kelvara
