@@ -30,7 +30,7 @@ inline float OutBounceCurve(float t) {
     return n * t * t + 0.984375f;
 }
 
-inline float EaseCurve(Ease ease, float t) {
+[[gnu::always_inline]] inline float EaseCurve(Ease ease, float t) {
     switch (ease) {
         case Ease::Linear:
             return t;

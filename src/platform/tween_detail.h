@@ -14,32 +14,48 @@ enum class Item : uint8_t { Tween, Callback };
 
 inline constexpr double kTimeEpsilon = 1e-6;
 
-// One tween, or a callback entry of a sequence. The fields the per-frame update reads come
-// first so that a running tween touches as few cache lines as possible.
-struct Slot {
-    double elapsed = 0;   // seconds played after the delay, all loops
-    double loopTime = 0;  // seconds into the current loop (top-level tweens)
-    float duration = 0;
+// What the per-frame update of a running tween reads and writes, packed into two cache lines
+// per tween and kept apart from the rest of its record (Slot), so that thousands of running
+// tweens stream through the cache. Indexed like the slots.
+struct alignas(64) Hot {
+    TweenSetter setter;
+    Vec4 start{};          // read by the getter when the tween started
+    Vec4 end{};            // start already added when relative
+    double loopTime = 0;   // seconds into the current loop (top-level tweens)
+    double elapsed = 0;    // seconds played after the delay, all loops
+    double loopLimit = 0;  // a loop ends once loopTime reaches this (its duration, less a hair)
     float invDuration = 0;
+    Ease ease = kDefaultEase;
+    TweenValueKind kind = TweenValueKind::Float;
+    // Not kSlow: the tween is in the middle of a loop with nothing else to do than ease,
+    // interpolate and set, so the per-frame loop handles it inline until it reaches the end
+    // of its loop. Worked out by RefreshFast from the slot and cleared by anything that
+    // changes the slot's state.
+    uint8_t fast = 0;
+};
+static_assert(sizeof(Hot) == 128, "keep a running tween's hot data in two cache lines");
+
+inline constexpr uint8_t kSlow = 0;
+inline constexpr uint8_t kForward = 1;
+inline constexpr uint8_t kBackward = 2;  // an odd loop of a yoyo
+
+// The rest of a tween, or a callback entry of a sequence: read on start, at the end of a loop,
+// on completion, kills and by sequences.
+struct Slot {
+    float duration = 0;  // of one loop
     float delayLeft = 0;
     int32_t loops = 1;  // -1 forever
     int32_t loopIndex = 0;
     uint32_t generation = 0;
     State state = State::Free;
     Item item = Item::Tween;
-    TweenValueKind kind = TweenValueKind::Float;
-    Ease ease = kDefaultEase;
     LoopType loopType = LoopType::Restart;
     bool playing = true;
     bool started = false;
     bool relative = false;
     bool muted = false;            // inside a sequence: silenced by a kill or a destroyed target
     bool completedInLoop = false;  // inside a sequence: reached its end in this loop
-    bool hasOnUpdate = false;      // onUpdate is set (read here, not in a colder cache line)
-    TweenFrame frame{};            // start and end live here; the setter reads it in place
-    TweenSetter setter;
-    // Cold: read on start, completion, kills and by sequences.
-    TweenCallback onUpdate;
+    bool hasOnUpdate = false;      // onUpdate is set
     float delay = 0;
     float at = 0;    // place in its sequence
     float span = 0;  // delay + all loops, fixed when it joined the sequence
@@ -47,6 +63,7 @@ struct Slot {
     int32_t prev = -1;  // neighbours in the sequence, ordered by `at`
     int32_t next = -1;
     const void* target = nullptr;
+    TweenCallback onUpdate;
     TweenGetter getter;
     TweenCallback onComplete;
     TweenCallback onStart;
@@ -84,6 +101,9 @@ inline constexpr int kSeqBlock = 64;
 struct SlotBlock {
     Slot slots[kSlotBlock];
 };
+struct HotBlock {
+    Hot hot[kSlotBlock];
+};
 struct SeqBlock {
     Seq seqs[kSeqBlock];
 };
@@ -92,12 +112,14 @@ struct Service {
     Service();
 
     std::vector<std::unique_ptr<SlotBlock>> slotBlocks;
+    std::vector<std::unique_ptr<HotBlock>> hotBlocks;  // one per slot block
     std::vector<std::unique_ptr<SeqBlock>> seqBlocks;
     std::vector<uint32_t> freeSlots;
     std::vector<uint32_t> freeSeqs;
     // Running tweens and sequences in creation order (sequences tagged with kSeqBit). Entries
     // of dead records stay until Flush, so positions never shift during an update.
     std::vector<uint32_t> active;
+    bool activeStale = false;  // some entry of `active` stopped running: Flush compacts it
     // Killed records, freed by Flush once no callback is running.
     std::vector<uint32_t> pendingSlots;
     std::vector<uint32_t> pendingSeqs;
@@ -106,6 +128,7 @@ struct Service {
     Tweens::LogHandler log;
 
     Slot& SlotAt(uint32_t i) { return slotBlocks[i / kSlotBlock]->slots[i % kSlotBlock]; }
+    Hot& HotAt(uint32_t i) { return hotBlocks[i / kSlotBlock]->hot[i % kSlotBlock]; }
     Seq& SeqAt(uint32_t i) { return seqBlocks[i / kSeqBlock]->seqs[i % kSeqBlock]; }
     Slot* Find(uint32_t index, uint32_t generation);
     Seq* FindSeq(uint32_t index, uint32_t generation);
@@ -120,6 +143,7 @@ struct Service {
 
     // Tweens.
     void StartSlot(uint32_t index);
+    void RefreshFast(uint32_t index);
     void ApplyProgress(uint32_t index, int loop, float t);
     bool ApplyAt(uint32_t index, double position);  // true at or past the end
     void ApplyEnd(uint32_t index);

@@ -283,7 +283,7 @@ TweenSequence& TweenSequence::Insert(float atSeconds, Tween tween) {
         Tweens::WriteLog("tween: this tween is already in a sequence; not added again");
         return *this;
     }
-    if (s->started || s->elapsed > 0.0) {
+    if (s->started || svc.HotAt(ti).elapsed > 0.0) {
         Tweens::WriteLog("tween: a tween that has started playing cannot go into a sequence");
         return *this;
     }
@@ -296,6 +296,8 @@ TweenSequence& TweenSequence::Insert(float atSeconds, Tween tween) {
     if (!(atSeconds >= 0.0f))
         atSeconds = 0.0f;
     s->state = State::Nested;
+    svc.activeStale = true;  // no longer runs on its own
+    svc.RefreshFast(ti);
     s->at = atSeconds;
     s->span = s->delay + s->duration * static_cast<float>(s->loops);
     Link(svc, index_, ti);

@@ -32,6 +32,7 @@ void Service::EnsureCapacity(int tweens, int sequences) {
     while (static_cast<int>(slotBlocks.size()) * kSlotBlock < tweens) {
         const uint32_t first = static_cast<uint32_t>(slotBlocks.size()) * kSlotBlock;
         slotBlocks.push_back(std::make_unique<SlotBlock>());
+        hotBlocks.push_back(std::make_unique<HotBlock>());
         freeSlots.reserve(freeSlots.size() + kSlotBlock);
         for (uint32_t i = kSlotBlock; i-- > 0;)
             freeSlots.push_back(first + i);
@@ -77,7 +78,10 @@ uint32_t Service::AllocSlot() {
     s.~Slot();
     ::new (&s) Slot();
     s.generation = generation;
-    s.ease = defaultEase;
+    Hot& h = HotAt(index);
+    h.~Hot();
+    ::new (&h) Hot();
+    h.ease = defaultEase;
     return index;
 }
 
@@ -110,6 +114,8 @@ void Service::KillSlot(uint32_t index) {
         return;
     s.state = State::Dead;
     ++s.generation;
+    HotAt(index).fast = kSlow;
+    activeStale = true;
     pendingSlots.push_back(index);
 }
 
@@ -119,6 +125,7 @@ void Service::KillSeqRecord(uint32_t index) {
         return;
     q.state = State::Dead;
     ++q.generation;
+    activeStale = true;
     pendingSeqs.push_back(index);
     for (int32_t i = q.head; i >= 0; i = SlotAt(i).next)
         KillSlot(static_cast<uint32_t>(i));
@@ -127,18 +134,21 @@ void Service::KillSeqRecord(uint32_t index) {
 void Service::Flush() {
     if (depth > 0)
         return;
-    size_t w = 0;
-    for (const uint32_t id : active) {
-        const bool alive = (id & kSeqBit) ? SeqAt(id & ~kSeqBit).state == State::Running
-                                          : SlotAt(id).state == State::Running;
-        if (alive)
-            active[w++] = id;
+    if (activeStale) {
+        size_t w = 0;
+        for (const uint32_t id : active) {
+            const bool alive = (id & kSeqBit) ? SeqAt(id & ~kSeqBit).state == State::Running
+                                              : SlotAt(id).state == State::Running;
+            if (alive)
+                active[w++] = id;
+        }
+        active.resize(w);
+        activeStale = false;
     }
-    active.resize(w);
     // Freeing destroys stored callables: only here, where none of them is running.
     for (const uint32_t index : pendingSlots) {
         Slot& s = SlotAt(index);
-        s.setter.Reset();
+        HotAt(index).setter.Reset();
         s.getter.Reset();
         s.onUpdate.Reset();
         s.onComplete.Reset();
@@ -204,12 +214,13 @@ Vec4 Interpolate(TweenValueKind kind, const Vec4& a, const Vec4& b, float e) {
 
 void Service::StartSlot(uint32_t index) {
     Slot& s = SlotAt(index);
+    Hot& h = HotAt(index);
     const uint32_t generation = s.generation;
     s.started = true;
     if (s.getter)
-        s.frame.start = s.getter();
-    if (s.relative && s.kind != TweenValueKind::Custom)
-        s.frame.end = Combine(s.kind, s.frame.start, s.frame.end);
+        h.start = s.getter();
+    if (s.relative && h.kind != TweenValueKind::Custom)
+        h.end = Combine(h.kind, h.start, h.end);
     if (s.onStart && s.generation == generation && !s.muted) {
         ++depth;
         s.onStart();
@@ -224,12 +235,12 @@ void Service::ApplyProgress(uint32_t index, int loop, float t) {
     const uint32_t generation = s.generation;
     if (s.loopType == LoopType::Yoyo && (loop & 1) != 0)
         t = 1.0f - t;
-    const float e = s.ease == Ease::Linear ? t : EvaluateEase(s.ease, t);
-    if (s.setter) {
-        s.frame.value = Interpolate(s.kind, s.frame.start, s.frame.end, e);
-        s.frame.eased = e;
+    Hot& h = HotAt(index);
+    const float e = h.ease == Ease::Linear ? t : EvaluateEase(h.ease, t);
+    if (h.setter) {
+        const TweenFrame frame{Interpolate(h.kind, h.start, h.end, e), h.start, h.end, e};
         ++depth;
-        s.setter(s.frame);
+        h.setter(frame);
         --depth;
     }
     if (s.onUpdate && s.generation == generation) {
@@ -241,11 +252,11 @@ void Service::ApplyProgress(uint32_t index, int loop, float t) {
 
 bool Service::ApplyAt(uint32_t index, double position) {
     Slot& s = SlotAt(index);
-    if (s.duration <= 0.0f) {
+    const double duration = s.duration;
+    if (duration <= 0.0) {
         ApplyProgress(index, s.loops > 0 ? s.loops - 1 : 0, 1.0f);
         return true;
     }
-    const double duration = s.duration;
     if (s.loops > 0 && position >= duration * s.loops - kTimeEpsilon) {
         ApplyProgress(index, s.loops - 1, 1.0f);
         return true;
@@ -260,12 +271,13 @@ bool Service::ApplyAt(uint32_t index, double position) {
 
 void Service::ApplyEnd(uint32_t index) {
     Slot& s = SlotAt(index);
+    const Hot& h = HotAt(index);
     if (s.loops > 0 || s.duration <= 0.0f) {
         ApplyAt(index, static_cast<double>(s.duration) * std::max(s.loops, 1));
         return;
     }
     // Forever: the end of the loop it is in.
-    const int loop = static_cast<int>(std::floor(s.elapsed / s.duration));
+    const int loop = static_cast<int>(std::floor(h.elapsed / s.duration));
     ApplyProgress(index, loop, 1.0f);
 }
 
@@ -295,31 +307,38 @@ void Service::CompleteTween(uint32_t index) {
     FinishTween(index);
 }
 
-// The hot path of a running tween inside Update: ease, interpolate, set. Update keeps the
+// Ease, interpolate, set: all that a tween does in the middle of a loop. Update keeps the
 // callback depth above zero, so a setter may kill tweens without anything being freed.
-[[gnu::always_inline]] inline void ApplyRunning(Slot& s) {
-    const uint32_t generation = s.generation;
-    float t = static_cast<float>(s.loopTime) * s.invDuration;
-    if (s.loopType == LoopType::Yoyo && (s.loopIndex & 1) != 0)
+[[gnu::always_inline]] inline void ApplyRunning(Hot& h, bool backward) {
+    float t = static_cast<float>(h.loopTime) * h.invDuration;
+    if (backward)
         t = 1.0f - t;
-    const float e = s.ease == Ease::Linear ? t : EaseCurve(s.ease, t);
-    if (s.setter) {
-        TweenFrame& f = s.frame;
-        if (s.kind == TweenValueKind::Custom)
-            f.value = Vec4(e);
-        else if (s.kind == TweenValueKind::Quat)
-            f.value = Interpolate(s.kind, f.start, f.end, e);
-        else
-            f.value = f.start + (f.end - f.start) * e;
-        f.eased = e;
-        s.setter(f);
-    }
-    if (s.hasOnUpdate && s.generation == generation)
-        s.onUpdate();
+    const float e = h.ease == Ease::Linear ? t : EaseCurve(h.ease, t);
+    Vec4 value;
+    if (h.kind == TweenValueKind::Custom)
+        value = Vec4(e);
+    else if (h.kind == TweenValueKind::Quat)
+        value = Interpolate(h.kind, h.start, h.end, e);
+    else
+        value = h.start + (h.end - h.start) * e;
+    h.setter(TweenFrame{value, h.start, h.end, e});
+}
+
+void Service::RefreshFast(uint32_t index) {
+    const Slot& s = SlotAt(index);
+    Hot& h = HotAt(index);
+    const bool fast = s.state == State::Running && s.playing && s.started && s.delayLeft <= 0.0f &&
+                      !s.muted && !s.hasOnUpdate && s.duration > 0.0f &&
+                      static_cast<bool>(h.setter);
+    if (!fast)
+        h.fast = kSlow;
+    else
+        h.fast = s.loopType == LoopType::Yoyo && (s.loopIndex & 1) != 0 ? kBackward : kForward;
 }
 
 void Service::UpdateTween(uint32_t index, float dt) {
     Slot& s = SlotAt(index);
+    Hot& h = HotAt(index);
     if (s.state != State::Running || !s.playing)
         return;
     const uint32_t generation = s.generation;
@@ -335,26 +354,31 @@ void Service::UpdateTween(uint32_t index, float dt) {
         if (s.generation != generation)
             return;
     }
-    s.elapsed += dt;
+    h.elapsed += dt;
     if (s.duration <= 0.0f || s.muted) {
-        if (ApplyAt(index, s.elapsed) && s.generation == generation)
+        if (ApplyAt(index, h.elapsed) && s.generation == generation)
             FinishTween(index);
         return;
     }
-    // The hot path: time in the loop adds up without a division; the loop boundary is rare.
-    s.loopTime += dt;
-    if (s.loopTime >= s.duration - kTimeEpsilon) {
-        if (s.loops > 0 && s.elapsed >= static_cast<double>(s.duration) * s.loops - kTimeEpsilon) {
+    // Time in the loop adds up without a division; the loop boundary is rare.
+    h.loopTime += dt;
+    if (h.loopTime >= h.loopLimit) {
+        if (s.loops > 0 && h.elapsed >= static_cast<double>(s.duration) * s.loops - kTimeEpsilon) {
             ApplyProgress(index, s.loops - 1, 1.0f);
             if (s.generation == generation)
                 FinishTween(index);
             return;
         }
-        const double passed = std::floor((s.loopTime + kTimeEpsilon) / s.duration);
+        const double passed = std::floor((h.loopTime + kTimeEpsilon) / s.duration);
         s.loopIndex += static_cast<int32_t>(passed);
-        s.loopTime = std::max(0.0, s.loopTime - passed * s.duration);
+        h.loopTime = std::max(0.0, h.loopTime - passed * s.duration);
     }
-    ApplyRunning(s);
+    if (h.setter)
+        ApplyRunning(h, s.loopType == LoopType::Yoyo && (s.loopIndex & 1) != 0);
+    if (s.hasOnUpdate && s.generation == generation)
+        s.onUpdate();
+    if (s.generation == generation)
+        RefreshFast(index);
 }
 
 void Service::MuteNested(uint32_t index, bool complete) {
@@ -372,6 +396,7 @@ void Service::MuteNested(uint32_t index, bool complete) {
             return;
     }
     s.muted = true;
+    RefreshFast(index);
 }
 
 int Service::KillTargets(std::span<const void* const> targets, bool complete) {
@@ -445,8 +470,8 @@ bool WarnIfNested(Slot& s, const char* what) {
 }  // namespace
 
 Tween& Tween::SetEase(Ease ease) {
-    if (Slot* s = Live(index_, generation_))
-        s->ease = ease;
+    if (Live(index_, generation_) != nullptr)
+        Svc().HotAt(index_).ease = ease;
     return *this;
 }
 
@@ -457,6 +482,7 @@ Tween& Tween::SetDelay(float seconds) {
         s->delay = std::max(0.0f, seconds);
         if (!s->started)
             s->delayLeft = s->delay;
+        Svc().RefreshFast(index_);
     }
     return *this;
 }
@@ -467,6 +493,7 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
             return *this;
         s->loops = loops < 0 ? -1 : std::max(loops, 1);
         s->loopType = type;
+        Svc().RefreshFast(index_);
     }
     return *this;
 }
@@ -495,6 +522,7 @@ Tween& Tween::OnUpdate(TweenCallback callback) {
     if (Slot* s = Live(index_, generation_)) {
         s->onUpdate = std::move(callback);
         s->hasOnUpdate = static_cast<bool>(s->onUpdate);
+        Svc().RefreshFast(index_);
     }
     return *this;
 }
@@ -506,14 +534,18 @@ Tween& Tween::OnStart(TweenCallback callback) {
 }
 
 Tween& Tween::Play() {
-    if (Slot* s = Live(index_, generation_))
+    if (Slot* s = Live(index_, generation_)) {
         s->playing = true;
+        Svc().RefreshFast(index_);
+    }
     return *this;
 }
 
 Tween& Tween::Pause() {
-    if (Slot* s = Live(index_, generation_))
+    if (Slot* s = Live(index_, generation_)) {
         s->playing = false;
+        Svc().RefreshFast(index_);
+    }
     return *this;
 }
 
@@ -553,16 +585,17 @@ float Tween::Duration(bool includeLoops) const {
     const Slot* s = Live(index_, generation_);
     if (s == nullptr)
         return 0.0f;
+    const float duration = s->duration;
     if (!includeLoops)
-        return s->duration;
+        return duration;
     if (s->loops < 0)
         return std::numeric_limits<float>::infinity();
-    return s->duration * static_cast<float>(s->loops);
+    return duration * static_cast<float>(s->loops);
 }
 
 float Tween::Elapsed() const {
     const Slot* s = Live(index_, generation_);
-    return s == nullptr ? 0.0f : static_cast<float>(s->elapsed);
+    return s == nullptr ? 0.0f : static_cast<float>(Svc().HotAt(index_).elapsed);
 }
 
 const void* Tween::Target() const {
@@ -581,6 +614,7 @@ void Update(float dt) {
     Service& svc = Svc();
     if (!(dt >= 0.0f))  // negative or NaN: a broken clock must not run tweens backwards
         dt = 0.0f;
+    const double step = dt;
     ++svc.depth;
     const size_t n = svc.active.size();
     for (size_t i = 0; i < n; ++i) {
@@ -589,12 +623,15 @@ void Update(float dt) {
             svc.UpdateSeq(id & ~kSeqBit, dt);
             continue;
         }
-        Slot& s = svc.SlotAt(id);
-        if (s.state == State::Running && s.playing && s.started && s.delayLeft <= 0.0f &&
-            !s.muted && s.duration > 0.0f && s.loopTime + dt < s.duration - kTimeEpsilon) {
-            s.elapsed += dt;  // the common case: in the middle of a loop
-            s.loopTime += dt;
-            ApplyRunning(s);
+        // The common case: in the middle of a loop. Anything else (a delay, the end of a
+        // loop, an update callback, a paused or silenced tween) takes the full path.
+        Hot& h = svc.HotAt(id);
+        const uint8_t fast = h.fast;
+        const double loopTime = h.loopTime + step;
+        if (fast != kSlow && loopTime < h.loopLimit) {
+            h.loopTime = loopTime;
+            h.elapsed += step;
+            ApplyRunning(h, fast == kBackward);
             continue;
         }
         svc.UpdateTween(id, dt);
@@ -676,14 +713,16 @@ Tween Make(const void* target, TweenValueKind kind, TweenGetter getter, TweenSet
     }
     const uint32_t index = svc.AllocSlot();
     Slot& s = svc.SlotAt(index);
+    Hot& h = svc.HotAt(index);
     s.state = State::Running;
-    s.kind = kind;
     s.target = target;
-    s.duration = duration;
-    s.invDuration = duration > 0.0f ? 1.0f / duration : 0.0f;
-    s.frame.end = end;
     s.getter = std::move(getter);
-    s.setter = std::move(setter);
+    h.kind = kind;
+    s.duration = duration;
+    h.loopLimit = static_cast<double>(duration) - kTimeEpsilon;
+    h.invDuration = duration > 0.0f ? 1.0f / duration : 0.0f;
+    h.end = end;
+    h.setter = std::move(setter);
     svc.active.push_back(index);
     return TweenAccess::MakeTween(index, s.generation);
 }
