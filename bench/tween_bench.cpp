@@ -1,8 +1,9 @@
 // The tweening service's per-frame update, against the tweeny library doing the same work.
 //
-// BM_TweenUpdate2000Floats_*: 2,000 float tweens (0.3 to 3 s, InOutQuad and OutBack), each
-// writing its value into an array, stepped one 1/60 s frame per iteration; finished tweens
-// start over so the count stays at 2,000. BM_TweenUpdateGameMix_kelvara: the game's kinds
+// BM_TweenUpdate2000Floats_*: the same 2,000 float tweens on both sides (0 to 100 over 0.3 to
+// 3 s in whole milliseconds, InOutQuad and OutBack by turns), each writing its value into an
+// array, stepped one 16 ms frame per iteration (tweeny counts time in whole milliseconds);
+// finished tweens start over so the count stays at 2,000. BM_TweenUpdateGameMix_kelvara: the game's kinds
 // (moves, alpha fades, rotations) plus 200 looping sequences with intervals and callbacks.
 // The "allocs_per_frame" counter is the heap allocations made during the timed frames.
 
@@ -54,10 +55,14 @@ namespace {
 using namespace Kelvara;
 
 constexpr int kTweens = 2000;
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kFrameMs = 16;
+constexpr float kFrame = static_cast<float>(kFrameMs) / 1000.0f;
 
-float DurationOf(int i) {  // 0.3 .. 3 s, spread evenly
-    return 0.3f + 2.7f * static_cast<float>((i * 37) % 100) / 99.0f;
+int DurationMsOf(int i) {  // 300 .. 3000 ms, spread evenly
+    return 300 + (2700 * ((i * 37) % 100)) / 99;
+}
+float DurationOf(int i) {
+    return static_cast<float>(DurationMsOf(i)) / 1000.0f;
 }
 
 void ReportAllocations(benchmark::State& state, long before) {
@@ -93,7 +98,7 @@ void BM_TweenUpdate2000Floats_tweeny(benchmark::State& state) {
     std::vector<tweeny::tween<float>> tweens;
     tweens.reserve(kTweens);
     for (int i = 0; i < kTweens; ++i) {
-        const int ms = static_cast<int>(DurationOf(i) * 1000.0f);
+        const int ms = DurationMsOf(i);
         if (i % 2 == 0)
             tweens.push_back(
                 tweeny::from(0.0f).to(100.0f).during(ms).via(tweeny::easing::quadraticInOut));
@@ -104,7 +109,7 @@ void BM_TweenUpdate2000Floats_tweeny(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t i = 0; i < tweens.size(); ++i) {
             auto& t = tweens[i];
-            values[i] = t.step(16);
+            values[i] = t.step(kFrameMs);
             if (t.progress() >= 1.0f)
                 t.seek(0);
         }
