@@ -411,8 +411,10 @@ TEST_F(StepFlowTest, EndingTheSculptingStepScoresItAndSetsUpThePainting) {
     EXPECT_EQ(Find("button hide instant").size(), 1u);
     EXPECT_EQ(Find("colours 1 0 0").size(), 1u);
 
-    Wait(0.6);
-    EXPECT_TRUE(contour.IsDestroyed());
+    Wait(0.2);
+    EXPECT_EQ(scene_.FindIncludingInactive("Contour"), &contour);  // still fading
+    Wait(0.4);
+    EXPECT_EQ(scene_.FindIncludingInactive("Contour"), nullptr);
     EXPECT_EQ(Find("hint spray it").size(), 1u);
     // The painting view is what the paint is counted on from now on.
     EXPECT_GT(paint.painCounter->GetWatchedCount(), 0u);
@@ -442,8 +444,9 @@ TEST_F(StepFlowTest, EndingThePaintingStepDestroysTheCanAndTurnsTheHeadBack) {
     EXPECT_EQ(controller_->curStep, &level_.steps[3]);
     EXPECT_EQ(Find("stop spray").size(), 1u);
     EXPECT_EQ(Find("progress 0").size(), 1u);
-    Frame();
     EXPECT_TRUE(can.IsDestroyed());
+    Frame();
+    EXPECT_EQ(scene_.FindIncludingInactive("Spray"), nullptr);
     Wait(0.55);
     const Quat rot = data.CurFace->CurView->GetTransform().GetRotation();
     EXPECT_NEAR(std::abs(glm::dot(rot, kIdentityQuat)), 1.0f, 1e-4f);
