@@ -10,6 +10,7 @@
 #include "platform/mesh_shapes.h"
 #include "platform/paint.h"
 #include "platform/physics.h"
+#include "platform/renderer.h"
 #include "platform/scene.h"
 #include "scene/template_builders.h"
 
@@ -213,6 +214,11 @@ bool BuildFaceViewTemplate(SceneObject& root, const Json::Value& entry, std::str
     std::shared_ptr<Mesh> shared = AddMesh(root, std::move(mesh));
     view.filter = root.GetComponent<MeshFilter>();
     view.rend = &root.AddComponent<MeshRenderer>(std::vector<Material>{Clay(color)});
+    // A soft shadow on the stand the head sits on, just under its lowest point.
+    BlobShadow& shadow = root.AddComponent<BlobShadow>();
+    shadow.radius = 0.55f * size;
+    shadow.opacity = 0.3f;
+    shadow.groundHeight = position.y - 0.5f * size;
 
     if (stage == "box" || stage == "sculpt") {
         view.modObj = &root.AddComponent<ModifyObject>();

@@ -28,9 +28,11 @@ namespace Kelvara {
 
 class SceneObject;
 
-// Where the head sits: the camera's flight ends at (0, -0.4, -6.83) looking along +z, so the
-// head is 3.63 in front of it, on the camera's axis.
-inline constexpr Vec3 kHeadPosition{0.0f, -0.4f, -3.2f};
+// Where the head sits: 3.63 in front of where the camera's flight ends ((0, -0.4, -6.83),
+// looking along +z), a little above the screen's middle so the buttons below stay clear. Its x
+// and y are 0 because the step change halves the world x and y of the lattice points to place
+// the sculpting handles: only around the origin do they land on the face.
+inline constexpr Vec3 kHeadPosition{0.0f, 0.0f, -3.2f};
 
 // A TemplateBuilder for kind "faceView".
 bool BuildFaceViewTemplate(SceneObject& root, const Json::Value& entry, std::string& error);

@@ -5,6 +5,7 @@
 #include "platform/scene.h"
 #include "scene/face_view_templates.h"
 #include "scene/template_builders.h"
+#include "scene/ui_layout.h"
 
 namespace Kelvara {
 
@@ -25,7 +26,9 @@ std::unique_ptr<GameContent> LoadGameContent(const std::filesystem::path& dir, s
     const std::string catalogueName = (dir.filename() / "catalogue.json").string();
     const std::string levelsName = (dir.filename() / "levels.json").string();
     std::string parseError;
+    // The template builders come first: the catalogue names their templates.
     RegisterFaceViewTemplates();
+    RegisterUiTemplateBuilders();
     auto catJson = Json::ReadFile(dir / "catalogue.json", &parseError);
     if (!catJson) {
         if (error)

@@ -12,6 +12,7 @@
 #include "scene/game_content.h"
 #include "scene/room.h"
 #include "scene/ui_layout.h"
+#include "steps/step_controller_setup.h"
 
 namespace Kelvara {
 
@@ -55,7 +56,6 @@ void SetDesignerModeOverride(bool designer) {
 void AssembleGameScene(Scene& scene) {
     std::string error;
     static bool reported = false;
-    RegisterUiTemplateBuilders();  // before the catalogue is first built
     const GameContent* content = GetGameContent(&error);
     if (content == nullptr) {
         if (!reported)
@@ -80,6 +80,7 @@ void AssembleGameScene(Scene& scene) {
     rigObj.GetTransform().SetEulerAngles(ReadVec3(v, "cameraEuler", Vec3(12, 0, 0)));
 
     SceneObject& table = BuildRoom(scene, v);
+    CreateStepController(scene);
 
     SceneObject& managerObj = scene.CreateObject("GameManager");
     GameManager& manager = managerObj.AddComponent<GameManager>();

@@ -37,7 +37,7 @@ SceneObject& BuildRoom(Scene& scene, const Json::Value& values) {
     const Rgba floorColor = ReadRgba(values, "floorColor", Rgba(0.93f, 0.86f, 0.78f, 1));
     const Rgba woodColor = ReadRgba(values, "tableColor", Rgba(0.80f, 0.56f, 0.36f, 1));
     const Rgba clothColor = ReadRgba(values, "tableClothColor", Rgba(0.98f, 0.96f, 0.92f, 1));
-    const Vec3 tableTop = ReadVec3(values, "tablePosition", Vec3(0, -1.0f, -3.2f));
+    const Vec3 tableTop = ReadVec3(values, "tablePosition", Vec3(0, -0.95f, -3.2f));
     const float floorY = tableTop.y - 2.4f;
 
     SceneObject& room = scene.CreateObject("Room");
@@ -67,6 +67,19 @@ SceneObject& BuildRoom(Scene& scene, const Json::Value& values) {
     Material cloth("TableMat", clothColor);
     AddMesh(scene, &table.GetTransform(), "TableMat", MeshShapes::BuildCylinder(0.9f, 0.02f, 48),
             cloth, Vec3(0, 0.01f, 0));
+    // The modelling stand the head sits on: it lifts the head to the camera's height, so the
+    // camera looks down onto the table instead of along its top.
+    const float standHeight = values.value("standHeight", 0.45f);
+    Material standMetal("Stand", Rgba(0.55f, 0.6f, 0.68f, 1));
+    standMetal.SetSmoothness(0.6f);
+    AddMesh(scene, &table.GetTransform(), "StandFoot", MeshShapes::BuildCylinder(0.42f, 0.06f, 48),
+            standMetal, Vec3(0, 0.05f, 0));
+    AddMesh(scene, &table.GetTransform(), "StandColumn",
+            MeshShapes::BuildCylinder(0.12f, standHeight - 0.1f, 24), standMetal,
+            Vec3(0, standHeight * 0.5f, 0));
+    Material standTop("StandTop", clothColor);
+    AddMesh(scene, &table.GetTransform(), "StandTop", MeshShapes::BuildCylinder(0.55f, 0.05f, 48),
+            standTop, Vec3(0, standHeight - 0.025f, 0));
     Material legWood("TableLeg", woodColor * Rgba(0.85f, 0.85f, 0.85f, 1));
     const float legHeight = tableTop.y - 0.22f - floorY;
     for (int i = 0; i < 4; ++i) {

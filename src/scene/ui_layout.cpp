@@ -123,7 +123,7 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     AddImage(taskButton, Sprite::MakeIcon(UiIcon::Task), kWhite).preserveAspect = true;
     ms.taskButton = &taskButton.AddComponent<Button>();
 
-    SceneObject& hint = Box(root, "step1Lbl", {0.5f, 1}, {940, 130}, {0, -270});
+    SceneObject& hint = Box(root, "step1Lbl", {0.5f, 1}, {940, 130}, {0, -400});
     AddImage(hint, s.pill, Rgba(1, 1, 1, 0.96f), false);
     ms.step1Lbl = &AddText(hint, "", 44, kInk);
     ms.stepLblCanvasGroup = &hint.AddComponent<CanvasGroup>();

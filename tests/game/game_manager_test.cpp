@@ -179,7 +179,8 @@ TEST_F(GameManagerTest, AStoredLevelOutsideTheSlotsStartsTheFirstAndSaysSo) {
 TEST_F(GameManagerTest, KeyARestartsTheSameLevelAndCountsTheStart) {
     Settings::SetInt("Level", 3);
     StartGame();
-    GameManager* before = scene_.FindObjectOfType<GameManager>();
+    // Marks the old scene's manager: a new one may well reuse its address.
+    scene_.FindObjectOfType<GameManager>()->GetGameObject().SetName("old GameManager");
     std::vector<std::string> journal;
     int key = 0;
     auto& bus = EventSystem::Instance();
@@ -194,7 +195,7 @@ TEST_F(GameManagerTest, KeyARestartsTheSameLevelAndCountsTheStart) {
     EXPECT_TRUE(Logged("<color=green>RESTART</color>"));
     GameManager* after = scene_.FindObjectOfType<GameManager>();
     ASSERT_NE(after, nullptr);
-    EXPECT_NE(after, before);
+    EXPECT_EQ(after->GetGameObject().GetName(), "GameManager") << "a new scene, a new manager";
     EXPECT_EQ(GameData::Instance().LevelIndex, 3);
     EXPECT_EQ(Settings::GetInt("LevelCount"), 2);
     EXPECT_EQ(Settings::GetInt("RealLevelIndex"), 1);

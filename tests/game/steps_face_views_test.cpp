@@ -160,7 +160,7 @@ TEST(FaceViewTemplates, TheHeadFillsTheMiddleOfAPortraitScreenAtTheFlightsEnd) {
     Scene scene;
     SceneObject& camObj = scene.CreateObject("Main Camera");
     Camera& cam = camObj.AddComponent<Camera>();
-    cam.fieldOfView = 40;
+    cam.fieldOfView = 52;  // as assets/catalogue.json sets the scene's camera
     camObj.GetTransform().SetPosition(Vec3(0, -0.4f, -6.83f));
     const Vec2 screen(1080, 1920);
     auto t = Build(R"({"stage":"box"})");
