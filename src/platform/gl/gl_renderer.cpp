@@ -1,6 +1,7 @@
 #include "platform/gl/gl_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -25,6 +26,13 @@ void SetVec3(GLint loc, Vec3 v) {
     glUniform3f(loc, v.x, v.y, v.z);
 }
 
+uint64_t HashTopology(const std::vector<uint32_t>& indices, size_t vertexCount) {
+    uint64_t h = 1469598103934665603ull ^ vertexCount;  // FNV-1a
+    for (uint32_t i : indices)
+        h = (h ^ i) * 1099511628211ull;
+    return h;
+}
+
 }  // namespace
 
 GlRenderer::~GlRenderer() {
@@ -40,6 +48,73 @@ GlRenderer::~GlRenderer() {
     GLuint arrays[] = {quadVao_, uiVao_};
     glDeleteVertexArrays(2, arrays);
     glDeleteTextures(1, &whiteTexture_);
+}
+
+void GlRenderer::ReleaseCaches() {
+    for (auto& [mesh, gpu] : meshes_) {
+        glDeleteVertexArrays(1, &gpu.vao);
+        glDeleteBuffers(1, &gpu.vbo);
+        glDeleteBuffers(1, &gpu.ibo);
+    }
+    for (auto& [tex, gpu] : textures_)
+        glDeleteTextures(1, &gpu.id);
+    meshes_.clear();
+    textures_.clear();
+    emitters_.clear();
+}
+
+GlRenderer::Facing GlRenderer::ClassifyFacing(const Mesh& mesh) {
+    const auto& pos = mesh.GetPositions();
+    const std::vector<uint32_t> indices = mesh.GetAllIndices();
+    if (indices.empty() || pos.empty())
+        return Facing::DoubleSided;
+    // Weld coincident vertices (UV seams split them) on a grid far finer than any feature.
+    Vec3 lo = pos[0], hi = pos[0];
+    for (Vec3 p : pos)
+        lo = glm::min(lo, p), hi = glm::max(hi, p);
+    const Vec3 ext = (hi - lo) * 0.5f;
+    const float cell = std::max({ext.x, ext.y, ext.z, 1e-6f}) * 1e-5f;
+    using Key = std::array<int64_t, 3>;
+    std::vector<std::pair<Key, uint32_t>> keyed(pos.size());
+    for (size_t i = 0; i < pos.size(); ++i)
+        keyed[i] = {Key{std::llround(pos[i].x / cell), std::llround(pos[i].y / cell),
+                        std::llround(pos[i].z / cell)},
+                    uint32_t(i)};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<uint32_t> weld(pos.size());
+    uint32_t id = 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && keyed[i].first != keyed[i - 1].first)
+            ++id;
+        weld[keyed[i].second] = id;
+    }
+    // Closed and consistently wound: every directed edge appears once and so does its reverse.
+    std::vector<uint64_t> edges;
+    edges.reserve(indices.size());
+    double volume = 0;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const uint32_t v[3] = {weld[indices[t]], weld[indices[t + 1]], weld[indices[t + 2]]};
+        if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2])
+            continue;  // a degenerate triangle hides nothing
+        for (int k = 0; k < 3; ++k)
+            edges.push_back(uint64_t(v[k]) << 32 | v[(k + 1) % 3]);
+        const Vec3 a = pos[indices[t]], b = pos[indices[t + 1]], c = pos[indices[t + 2]];
+        volume += double(glm::dot(a, glm::cross(b, c)));
+    }
+    if (edges.empty())
+        return Facing::DoubleSided;
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (i > 0 && edges[i] == edges[i - 1])
+            return Facing::DoubleSided;
+        const uint64_t reverse = (edges[i] << 32) | (edges[i] >> 32);
+        if (!std::binary_search(edges.begin(), edges.end(), reverse))
+            return Facing::DoubleSided;
+    }
+    const double size = double(std::max({ext.x, ext.y, ext.z}));
+    if (std::abs(volume) < 1e-9 * size * size * size)
+        return Facing::DoubleSided;
+    return volume > 0 ? Facing::CrossOutward : Facing::CrossInward;
 }
 
 bool GlRenderer::Init(std::string* error) {
@@ -145,6 +220,12 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
         gpu.ranges.emplace_back(uint32_t(indexScratch_.size()), uint32_t(idx.size()));
         indexScratch_.insert(indexScratch_.end(), idx.begin(), idx.end());
     }
+    // A deformed mesh keeps its triangles: the (allocating) facing test runs on new topology
+    // only, never per frame.
+    if (uint64_t topology = HashTopology(indexScratch_, n); topology != gpu.topologyHash) {
+        gpu.topologyHash = topology;
+        gpu.facing = ClassifyFacing(mesh);
+    }
 
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
@@ -242,7 +323,7 @@ void GlRenderer::FreeStale() {
 
 // ---- Frame ----------------------------------------------------------------------------------
 
-void GlRenderer::Collect(SceneObject& obj, uint32_t cullingMask, Vec3 cameraPos) {
+void GlRenderer::Collect(const SceneObject& obj, uint32_t cullingMask, Vec3 cameraPos) {
     if (!obj.IsActiveSelf() || obj.IsDestroyed())
         return;
     if ((cullingMask >> obj.GetLayer()) & 1u) {
@@ -261,7 +342,7 @@ void GlRenderer::Collect(SceneObject& obj, uint32_t cullingMask, Vec3 cameraPos)
                     continue;
                 // More sub-meshes than materials: the last material covers the rest.
                 const Material& m = materials[std::min<size_t>(s, materials.size() - 1)];
-                DrawItem item{&gpu, s, &m, model, distance};
+                DrawItem item{&gpu, s, &m, model, distance, glm::determinant(Mat3(model)) < 0};
                 (m.IsTransparent() || m.GetColor().a < 0.999f ? transparent_ : opaque_)
                     .push_back(item);
             }
@@ -278,7 +359,7 @@ void GlRenderer::Collect(SceneObject& obj, uint32_t cullingMask, Vec3 cameraPos)
         Collect(child->GetGameObject(), cullingMask, cameraPos);
 }
 
-void GlRenderer::Render(Scene& scene, int width, int height) {
+void GlRenderer::BeginFrame() {
     ++frame_;
     stats_ = {};
     opaque_.clear();
@@ -286,6 +367,11 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
     shadows_.clear();
     emitterList_.clear();
     keyLight_ = nullptr;
+    cullState_ = -1;
+}
+
+void GlRenderer::Render(Scene& scene, int width, int height) {
+    BeginFrame();
 
     Camera* camera = Camera::Main();
     if (camera != nullptr)
@@ -302,20 +388,33 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
         for (const auto& root : scene.GetRoots())
             Collect(*root, camera->cullingMask, camPos);
         float aspect = height > 0 ? float(width) / float(height) : 1.0f;
-        DrawMeshes(*camera, aspect);
+        DrawMeshes(camera->GetProjectionMatrix(aspect) * camera->GetViewMatrix(), camPos);
         DrawShadowsAndParticles(*camera, aspect);
     }
     DrawUi(scene, width, height);
     FreeStale();
 }
 
-void GlRenderer::DrawMeshes(const Camera& camera, float aspect) {
+void GlRenderer::RenderTree(const SceneObject& root, const Mat4& view, const Mat4& projection,
+                            Vec3 cameraPos, Rgba clear, int width, int height) {
+    BeginFrame();
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Collect(root, Layers::kAll, cameraPos);
+    DrawMeshes(projection * view, cameraPos);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+}
+
+void GlRenderer::DrawMeshes(const Mat4& viewProj, Vec3 cameraPos) {
     const RenderSettings& rs = RenderSettings::Get();
-    Mat4 viewProj = camera.GetProjectionMatrix(aspect) * camera.GetViewMatrix();
     GLuint prog = meshProgram_.Id();
     glUseProgram(prog);
     glUniformMatrix4fv(meshUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProj));
-    SetVec3(meshProgram_.Uniform("uCameraPos"), camera.GetTransform().GetPosition());
+    SetVec3(meshProgram_.Uniform("uCameraPos"), cameraPos);
     Vec3 keyDir = glm::normalize(rs.defaultKeyDirection);
     Vec3 keyColor = ToLinear(Rgba(1.0f, 0.93f, 0.82f, 1)) * 1.05f;
     if (keyLight_ != nullptr) {
@@ -333,8 +432,8 @@ void GlRenderer::DrawMeshes(const Camera& camera, float aspect) {
     glUniform1i(meshProgram_.Uniform("uTexture"), 0);
     glActiveTexture(GL_TEXTURE0);
 
-    // Both windings are drawn: content is authored left-handed and some meshes are open.
-    glDisable(GL_CULL_FACE);
+    // Closed meshes hide their back faces; open ones (walls, rings cut open) show both sides.
+    glCullFace(GL_BACK);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
@@ -350,10 +449,31 @@ void GlRenderer::DrawMeshes(const Camera& camera, float aspect) {
     for (const DrawItem& item : transparent_)
         DrawMesh(item);
     glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);  // the passes after this one draw camera-facing quads
+    cullState_ = 0;
+}
+
+void GlRenderer::SetCulling(Facing facing, bool mirrored) {
+    // The view matrix mirrors z (left-handed world, right-handed eye space) and the projection
+    // mirrors it again, so a triangle whose cross product points out of the surface shows
+    // counter-clockwise on screen, unless the object's own scale mirrors it.
+    int state = 0;
+    if (facing != Facing::DoubleSided)
+        state = (facing == Facing::CrossOutward) != mirrored ? 2 : 1;
+    if (state == cullState_)
+        return;
+    cullState_ = state;
+    if (state == 0) {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
+    glEnable(GL_CULL_FACE);
+    glFrontFace(state == 1 ? GL_CW : GL_CCW);
 }
 
 void GlRenderer::DrawMesh(const DrawItem& item) {
     const Material& m = *item.material;
+    SetCulling(item.mesh->facing, item.mirrored);
     Mat3 normalMatrix = glm::transpose(glm::inverse(Mat3(item.model)));
     glUniformMatrix4fv(meshUniforms_.model, 1, GL_FALSE, glm::value_ptr(item.model));
     glUniformMatrix3fv(meshUniforms_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));

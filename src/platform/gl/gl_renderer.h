@@ -38,6 +38,12 @@ public:
     bool Init(std::string* error);
     // Draws the scene through the main camera, then the UI, at width x height pixels.
     void Render(Scene& scene, int width, int height);
+    // Draws one object tree that belongs to no scene (a preview) through an explicit view, into
+    // whatever framebuffer is bound, after clearing it to `clear` (alpha kept). No UI.
+    void RenderTree(const SceneObject& root, const Mat4& view, const Mat4& projection,
+                    Vec3 cameraPos, Rgba clear, int width, int height);
+    // Frees every cached GPU copy: for a renderer whose trees are gone once drawn.
+    void ReleaseCaches();
 
     struct Stats {
         int drawCalls = 0;
@@ -47,10 +53,18 @@ public:
     };
     const Stats& GetStats() const { return stats_; }
 
+    // Only a closed surface may hide its back faces; open meshes are drawn from both sides.
+    enum class Facing : uint8_t { DoubleSided, CrossOutward, CrossInward };
+    // Closed (every edge shared by two consistently wound triangles once coincident vertices
+    // are welded) and which way cross(b - a, c - a) points. Public for tests.
+    static Facing ClassifyFacing(const Mesh& mesh);
+
 private:
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         uint64_t version = 0;
+        uint64_t topologyHash = 0;  // indices and vertex count: facing is redone when it changes
+        Facing facing = Facing::DoubleSided;
         size_t vertexCapacity = 0, indexCapacity = 0;
         std::vector<std::pair<uint32_t, uint32_t>> ranges;  // first index, count per sub-mesh
         int64_t lastUsed = 0;
@@ -67,6 +81,7 @@ private:
         const Material* material;
         Mat4 model;
         float distance;
+        bool mirrored;  // negative scale: the winding flips
     };
     struct Particle {
         Vec3 position, velocity;
@@ -94,13 +109,15 @@ private:
         uint32_t firstIndex, indexCount;
     };
 
-    void Collect(SceneObject& obj, uint32_t cullingMask, Vec3 cameraPos);
+    void BeginFrame();
+    void Collect(const SceneObject& obj, uint32_t cullingMask, Vec3 cameraPos);
     GpuMesh& MeshFor(const Mesh& mesh);
     GLuint TextureFor(Texture& texture);        // takes the dirty rectangle
     GLuint TextureFor(const Texture& texture);  // whole uploads only
     GLuint UploadTexture(const Texture& texture, Texture::Rect dirty);
-    void DrawMeshes(const Camera& camera, float aspect);
+    void DrawMeshes(const Mat4& viewProj, Vec3 cameraPos);
     void DrawMesh(const DrawItem& item);
+    void SetCulling(Facing facing, bool mirrored);
     void DrawShadowsAndParticles(const Camera& camera, float aspect);
     void SimulateParticles(const ParticleEmitter& emitter, EmitterState& state, float dt);
     void DrawUi(Scene& scene, int width, int height);
@@ -135,9 +152,40 @@ private:
     std::vector<UiBatch> uiBatches_;
     UiDrawList uiList_;
 
+    int cullState_ = -1;  // 0 off, 1 clockwise fronts, 2 counter-clockwise fronts; -1 unknown
     int64_t frame_ = 0;
     uint32_t random_ = 0x2545f491u;
     Stats stats_;
+};
+
+}  // namespace Kelvara
+
+namespace Kelvara {
+
+struct PreviewCamera;
+
+// Draws detached object trees (previews) into an offscreen multisampled target with a renderer
+// of its own, and reads the picture back into a CPU texture. The GL context that was current
+// when it was made must be current at every call and still alive when it is destroyed.
+class GlPreviewRenderer {
+public:
+    GlPreviewRenderer() = default;
+    ~GlPreviewRenderer();
+    GlPreviewRenderer(const GlPreviewRenderer&) = delete;
+    GlPreviewRenderer& operator=(const GlPreviewRenderer&) = delete;
+
+    // nullptr (with one "preview: ..." log line) when the target or the shaders cannot be made.
+    std::shared_ptr<Texture> Render(const SceneObject& root, const PreviewCamera& camera, int width,
+                                    int height);
+
+private:
+    bool MakeTargets(int width, int height);
+    void DeleteTargets();
+
+    std::unique_ptr<GlRenderer> renderer_;
+    bool failed_ = false;
+    int width_ = 0, height_ = 0;
+    GLuint msaaFbo_ = 0, msaaColor_ = 0, depth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
 };
 
 }  // namespace Kelvara

@@ -12,7 +12,9 @@
 #include "platform/desktop.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/input.h"
+#include "platform/preview.h"
 #include "platform/sdl/png_capture.h"
+#include "platform/sdl/window_fit.h"
 #include "platform/ui_text.h"
 
 namespace Kelvara {
@@ -24,6 +26,13 @@ std::string& FailureReason() {
     return reason;
 }
 
+class DesktopBackend;
+
+DesktopBackend*& PreviewOwner() {
+    static DesktopBackend* owner = nullptr;
+    return owner;
+}
+
 class DesktopBackend final : public PlatformBackend {
 public:
     explicit DesktopBackend(const DesktopOptions& options) : options_(options) {}
@@ -31,7 +40,18 @@ public:
     ~DesktopBackend() override {
         if (ownsHaptics_)
             Haptics::SetDevice(nullptr);
+        if (presentedFrames_ > 1 && !options_.offscreen) {
+            const double seconds = double(lastPresent_ - firstPresent_) / double(counterHz_);
+            Log::Write("desktop: " + std::to_string(presentedFrames_) + " frames shown, " +
+                       std::to_string(int(1000.0 * seconds / double(presentedFrames_ - 1) + 0.5)) +
+                       " ms a frame on average");
+        }
         if (context_ != nullptr) {
+            if (PreviewOwner() == this) {  // a newer back end may have taken the slot
+                SetPreviewRenderer(nullptr);
+                PreviewOwner() = nullptr;
+            }
+            preview_.reset();
             renderer_.reset();
             DeleteTargets();
             SDL_GL_DeleteContext(context_);
@@ -79,6 +99,25 @@ public:
             SDL_GL_SetSwapInterval(1);
         if (options_.offscreen || !options_.vsync)
             SDL_GL_SetSwapInterval(0);
+        counterHz_ = SDL_GetPerformanceFrequency();
+        if (!options_.offscreen) {
+            // The display's rate paces the frames; a driver that ignores the swap interval
+            // (software GL under a virtual X server) is paced by sleeping instead.
+            SDL_DisplayMode mode;
+            refreshHz_ = 60;
+            if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+                refreshHz_ = mode.refresh_rate;
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            SDL_Rect bounds{0, 0, 0, 0};
+            SDL_GetDisplayUsableBounds(0, &bounds);
+            Log::Write("desktop: window " + std::to_string(ww) + "x" + std::to_string(wh) +
+                       " on a " + std::to_string(bounds.w) + "x" + std::to_string(bounds.h) +
+                       " desktop, game " + std::to_string(options_.width) + "x" +
+                       std::to_string(options_.height) + ", " + std::to_string(refreshHz_) +
+                       " Hz, vsync " + (options_.vsync ? "on" : "off") + " (swap interval " +
+                       std::to_string(SDL_GL_GetSwapInterval()) + ")");
+        }
 
         if (!MakeTargets())
             return false;
@@ -86,6 +125,11 @@ public:
         std::string error;
         if (!renderer_->Init(&error))
             return Fail(error);
+        // Task pictures and other previews are drawn with this context, on the frame thread.
+        preview_ = std::make_unique<GlPreviewRenderer>();
+        SetPreviewRenderer([this](const SceneObject& root, const PreviewCamera& camera, int w,
+                                  int h) { return preview_->Render(root, camera, w, h); });
+        PreviewOwner() = this;
 
         if (options_.openAudio) {
             std::string why;
@@ -202,6 +246,7 @@ public:
         glBlitFramebuffer(0, 0, options_.width, options_.height, r.x, r.y, r.x + r.w, r.y + r.h,
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
         SDL_GL_SwapWindow(window_);
+        PaceFrame();
     }
 
     bool CaptureScreen(const std::filesystem::path& file) override {
@@ -218,6 +263,24 @@ public:
     }
 
 private:
+    // Sleeps out the rest of the display's frame when the swap came back early (no real vsync),
+    // so a window never spins a core drawing frames nobody sees.
+    void PaceFrame() {
+        Uint64 now = SDL_GetPerformanceCounter();
+        if (options_.vsync && refreshHz_ > 0 && presentedFrames_ > 0) {
+            const double period = 1.0 / double(refreshHz_);
+            const double spent = double(now - lastPresent_) / double(counterHz_);
+            if (spent < period - 0.002) {
+                SDL_Delay(Uint32((period - spent) * 1000.0));
+                now = SDL_GetPerformanceCounter();
+            }
+        }
+        if (presentedFrames_ == 0)
+            firstPresent_ = now;
+        lastPresent_ = now;
+        ++presentedFrames_;
+    }
+
     bool Fail(std::string reason) {
         FailureReason() = std::move(reason);
         return false;
@@ -228,34 +291,28 @@ private:
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
             return;
-        float maxW = usable.w * 0.95f, maxH = usable.h * 0.92f;
-        float s = std::min({1.0f, maxW / float(w), maxH / float(h)});
-        w = std::max(1, int(float(w) * s));
-        h = std::max(1, int(float(h) * s));
+        WindowFit::FitToDesktop(options_.width, options_.height, usable.w, usable.h, w, h);
     }
 
     SDL_Rect Letterbox(int w, int h) const {
-        float s = std::min(float(w) / options_.width, float(h) / options_.height);
-        int rw = int(options_.width * s), rh = int(options_.height * s);
-        return SDL_Rect{(w - rw) / 2, (h - rh) / 2, rw, rh};
+        WindowFit::Rect r = WindowFit::Letterbox(w, h, options_.width, options_.height);
+        return SDL_Rect{r.x, r.y, r.w, r.h};
     }
 
-    // Window points (origin top left) to game pixels (origin bottom left).
+    // A mouse position names a window pixel: its centre is the point pressed.
     Vec2 FromWindow(int x, int y) const {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_, &ww, &wh);
-        SDL_Rect r = Letterbox(ww, wh);
-        if (r.w <= 0 || r.h <= 0)
-            return Vec2(0, 0);
-        float gx = float(x - r.x) * options_.width / float(r.w);
-        float gy = float(y - r.y) * options_.height / float(r.h);
-        return Vec2(gx, float(options_.height) - gy);
+        return WindowFit::WindowToGame(float(x) + 0.5f, float(y) + 0.5f, ww, wh, options_.width,
+                                       options_.height);
     }
 
+    // Touches come as 0..1 across the window, finer than its pixels.
     Vec2 FromNormalized(float nx, float ny) const {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_, &ww, &wh);
-        return FromWindow(int(nx * ww), int(ny * wh));
+        return WindowFit::WindowToGame(nx * float(ww), ny * float(wh), ww, wh, options_.width,
+                                       options_.height);
     }
 
     static void FeedKey(SDL_Scancode code, bool down) {
@@ -333,6 +390,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<GlRenderer> renderer_;
+    std::unique_ptr<GlPreviewRenderer> preview_;
+    int refreshHz_ = 0;
+    Uint64 counterHz_ = 1, firstPresent_ = 0, lastPresent_ = 0;
+    int64_t presentedFrames_ = 0;
     GLuint msaaFbo_ = 0, msaaColor_ = 0, resolveFbo_ = 0, resolveColor_ = 0, depth_ = 0;
     bool haveFrame_ = false;
     bool ownsHaptics_ = false;
