@@ -268,6 +268,14 @@ TEST_F(GameCoreCli, LevelCountGrowsWithEveryStartUpAndEveryRestart) {
     EXPECT_EQ(StoryOf("AnalyticsEvents.LevelStarted").size(), 4u);
 }
 
+// A count of starts never turns negative, however large the stored one is.
+TEST_F(GameCoreCli, ALevelCountAtTheTopOfItsRangeStaysThere) {
+    WriteSettings("{\"LevelCount\": 2147483647}");
+    ASSERT_EQ(Run("--frames 2"), 0) << output;
+    EXPECT_EQ(Store()["LevelCount"], 2147483647);
+    EXPECT_EQ(GameData()["LevelCount"], 2147483647);
+}
+
 // ---- restarts and the designer keys ------------------------------------------------------
 
 TEST_F(GameCoreCli, KeyARestartsTheLevelThroughASceneReload) {
@@ -415,6 +423,18 @@ TEST_F(GameCoreCli, AnUnreadableSettingsFileIsKeptAsideAndPlayStartsWithDefaults
         EXPECT_EQ(Store(), DefaultStore(2)) << c.name;
         EXPECT_EQ(CorruptFiles().size(), 1u) << c.name;
     }
+}
+
+TEST_F(GameCoreCli, ASecondBrokenFileDoesNotReplaceTheFirstOneKeptAside) {
+    WriteSettings("first broken");
+    ASSERT_EQ(Run("--frames 2"), 0) << output;
+    WriteSettings("second broken");
+    ASSERT_EQ(Run("--frames 2"), 0) << output;
+    std::vector<std::string> kept;
+    for (const fs::path& file : CorruptFiles())
+        kept.push_back(ReadText(file));
+    EXPECT_THAT(kept, ::testing::UnorderedElementsAre("first broken", "second broken"));
+    EXPECT_EQ(Store(), DefaultStore(1));
 }
 
 TEST_F(GameCoreCli, AStoredValueThatIsNoIntegerIsDroppedAndTheOtherKeysKept) {
