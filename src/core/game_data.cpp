@@ -34,7 +34,8 @@ GameData::~GameData() = default;
 void GameData::ClearCommon() {
     Cam = nullptr;
     CurrentLevel = nullptr;
-    CurFace.reset();
+    if (CurFace)
+        retiredFace_ = std::move(CurFace);
     CurStep = nullptr;
     LevelIndex = 0;
     DeformationPointsColorGradient = nullptr;
@@ -44,6 +45,18 @@ void GameData::ClearCommon() {
     GameStarted = TaskPanelShowingNow = needShowHints = needShowHintsLevel2 = IsGameDesigner =
         false;
     CurrentColor = Rgba(1, 1, 1, 1);
+}
+
+void GameData::ForgetScene() {
+    CurFace.reset();
+    retiredFace_.reset();
+    Cam = nullptr;
+    Painter = nullptr;
+    Table = nullptr;
+    if (ActivePoints)
+        ActivePoints->clear();
+    if (AllPlaceAbles)
+        AllPlaceAbles->Clear();
 }
 
 void GameData::ReinitAll() {

@@ -84,10 +84,19 @@ public:
     // The view currently in CurFace, or none; a convenience over CurFace.get().
     Face* GetCurFace() const { return CurFace.get(); }
 
+    // The game scene is being torn down: drops every reference into it (face, camera rig,
+    // table, active points, placed items). A restart after the first keeps the plain values
+    // until the next start-up, but must not keep pointers into a destroyed scene.
+    void ForgetScene();
+
 private:
     GameData();
     ~GameData();
     void ClearCommon();
+
+    // A face cleared by a reset mid-frame stays alive until its scene goes: behaviours of that
+    // scene may still hold it for the rest of the frame.
+    std::unique_ptr<Face> retiredFace_;
 };
 
 }  // namespace Kelvara

@@ -1,5 +1,6 @@
 #include "core/game_manager.h"
 
+#include <limits>
 #include <string>
 
 #include "content/face.h"
@@ -51,7 +52,9 @@ void GameManager::InitGame() {
     bus.MainEvents.RestartGame.Subscribe(this, &GameManager::RestartGame);
     bus.MainEvents.GameInitialized.Publish();
     bus.MainEvents.ShowLevelStartTutorial.Publish();
-    data.LevelCount += 1;
+    // A counter at the top of its range stays there instead of wrapping negative.
+    if (data.LevelCount < std::numeric_limits<int>::max())
+        data.LevelCount += 1;
     Settings::SetInt(SettingsKeys::LevelCount, data.LevelCount);
     bus.AnalyticsEvents.LevelStarted.Publish();
 }
@@ -110,6 +113,8 @@ void GameManager::FixedUpdate() {
 
 void GameManager::OnDisable() {
     EventSystem::Instance().MainEvents.RestartGame.Unsubscribe(this, &GameManager::RestartGame);
+    // Only a teardown disables the manager: the scene the shared state points into is going.
+    GameData::Instance().ForgetScene();
 }
 
 void GameManager::RemapReferences(const CloneMap& map) {
