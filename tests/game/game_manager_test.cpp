@@ -300,7 +300,10 @@ TEST_F(GameManagerTest, ARestartTakesUnderFiftyMilliseconds) {
     bus.AnalyticsEvents.LevelStarted.UnsubscribeKey(&key);
     RecordProperty("restart_ms_worst", std::to_string(worst));
     std::printf("restart: worst of 5 %.3f ms\n", worst);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build runs many times slower; there the figure is only reported.
     EXPECT_LT(worst, 50.0);
+#endif
 }
 
 TEST_F(GameManagerTest, TheStateDumpShowsTheSharedStateAndTheLevel) {
