@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/math.h"
 #include "platform/mesh.h"  // Required for: Texture
@@ -33,10 +34,11 @@ struct PreviewCamera {
     bool roundBackground = false;
 };
 
-// (root, camera, width, height) -> the picture, row 0 at the bottom, straight (not
-// premultiplied) alpha; nullptr when it cannot be drawn.
-using PreviewRenderer =
-    std::function<std::shared_ptr<Texture>(const SceneObject&, const PreviewCamera&, int, int)>;
+// (roots, camera, width, height) -> the picture, row 0 at the bottom, straight (not
+// premultiplied) alpha; nullptr when it cannot be drawn. Several roots draw as one picture
+// (detached trees cannot be parented under one another).
+using PreviewRenderer = std::function<std::shared_ptr<Texture>(
+    const std::vector<const SceneObject*>&, const PreviewCamera&, int, int)>;
 
 namespace Preview {
 inline PreviewRenderer& Slot() {
@@ -54,12 +56,16 @@ inline bool HasPreviewRenderer() {
 }
 
 // Sizes are clamped to 1..2048. nullptr in headless runs (no renderer registered).
-inline std::shared_ptr<Texture> RenderPreview(const SceneObject& root, const PreviewCamera& camera,
-                                              int width, int height) {
+inline std::shared_ptr<Texture> RenderPreview(const std::vector<const SceneObject*>& roots,
+                                              const PreviewCamera& camera, int width, int height) {
     if (!Preview::Slot())
         return nullptr;
     auto clampSize = [](int s) { return s < 1 ? 1 : (s > 2048 ? 2048 : s); };
-    return Preview::Slot()(root, camera, clampSize(width), clampSize(height));
+    return Preview::Slot()(roots, camera, clampSize(width), clampSize(height));
+}
+inline std::shared_ptr<Texture> RenderPreview(const SceneObject& root, const PreviewCamera& camera,
+                                              int width, int height) {
+    return RenderPreview(std::vector<const SceneObject*>{&root}, camera, width, height);
 }
 
 }  // namespace Kelvara

@@ -26,6 +26,15 @@ void SetVec3(GLint loc, Vec3 v) {
     glUniform3f(loc, v.x, v.y, v.z);
 }
 
+// Six times the enclosed volume: positive when cross(b - a, c - a) points out of the surface.
+double SignedVolume(const std::vector<Vec3>& pos, const std::vector<uint32_t>& indices) {
+    double volume = 0;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3)
+        volume +=
+            double(glm::dot(pos[indices[t]], glm::cross(pos[indices[t + 1]], pos[indices[t + 2]])));
+    return volume;
+}
+
 uint64_t HashTopology(const std::vector<uint32_t>& indices, size_t vertexCount) {
     uint64_t h = 1469598103934665603ull ^ vertexCount;  // FNV-1a
     for (uint32_t i : indices)
@@ -91,15 +100,12 @@ GlRenderer::Facing GlRenderer::ClassifyFacing(const Mesh& mesh) {
     // Closed and consistently wound: every directed edge appears once and so does its reverse.
     std::vector<uint64_t> edges;
     edges.reserve(indices.size());
-    double volume = 0;
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
         const uint32_t v[3] = {weld[indices[t]], weld[indices[t + 1]], weld[indices[t + 2]]};
         if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2])
             continue;  // a degenerate triangle hides nothing
         for (int k = 0; k < 3; ++k)
             edges.push_back(uint64_t(v[k]) << 32 | v[(k + 1) % 3]);
-        const Vec3 a = pos[indices[t]], b = pos[indices[t + 1]], c = pos[indices[t + 2]];
-        volume += double(glm::dot(a, glm::cross(b, c)));
     }
     if (edges.empty())
         return Facing::DoubleSided;
@@ -111,6 +117,7 @@ GlRenderer::Facing GlRenderer::ClassifyFacing(const Mesh& mesh) {
         if (!std::binary_search(edges.begin(), edges.end(), reverse))
             return Facing::DoubleSided;
     }
+    const double volume = SignedVolume(pos, indices);
     const double size = double(std::max({ext.x, ext.y, ext.z}));
     if (std::abs(volume) < 1e-9 * size * size * size)
         return Facing::DoubleSided;
@@ -225,6 +232,11 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
     if (uint64_t topology = HashTopology(indexScratch_, n); topology != gpu.topologyHash) {
         gpu.topologyHash = topology;
         gpu.facing = ClassifyFacing(mesh);
+    } else if (gpu.facing != Facing::DoubleSided) {
+        // A deformer may turn a surface inside out (a lattice mirrored on an axis): the side
+        // that faces out is measured again, which costs one pass and no allocation.
+        gpu.facing =
+            SignedVolume(pos, indexScratch_) >= 0 ? Facing::CrossOutward : Facing::CrossInward;
     }
 
     glBindVertexArray(gpu.vao);
@@ -395,15 +407,18 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
     FreeStale();
 }
 
-void GlRenderer::RenderTree(const SceneObject& root, const Mat4& view, const Mat4& projection,
-                            Vec3 cameraPos, Rgba clear, int width, int height) {
+void GlRenderer::RenderTrees(const std::vector<const SceneObject*>& roots, const Mat4& view,
+                             const Mat4& projection, Vec3 cameraPos, Rgba clear, int width,
+                             int height) {
     BeginFrame();
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Collect(root, Layers::kAll, cameraPos);
+    for (const SceneObject* root : roots)
+        if (root != nullptr)
+            Collect(*root, Layers::kAll, cameraPos);
     DrawMeshes(projection * view, cameraPos);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -454,12 +469,12 @@ void GlRenderer::DrawMeshes(const Mat4& viewProj, Vec3 cameraPos) {
 }
 
 void GlRenderer::SetCulling(Facing facing, bool mirrored) {
-    // The view matrix mirrors z (left-handed world, right-handed eye space) and the projection
-    // mirrors it again, so a triangle whose cross product points out of the surface shows
-    // counter-clockwise on screen, unless the object's own scale mirrors it.
+    // The view matrix mirrors z (left-handed world, right-handed GL eye space), so a triangle
+    // whose cross product points out of the surface shows clockwise on screen, unless the
+    // object's own scale mirrors it back.
     int state = 0;
     if (facing != Facing::DoubleSided)
-        state = (facing == Facing::CrossOutward) != mirrored ? 2 : 1;
+        state = (facing == Facing::CrossOutward) != mirrored ? 1 : 2;
     if (state == cullState_)
         return;
     cullState_ = state;

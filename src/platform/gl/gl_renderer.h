@@ -38,10 +38,10 @@ public:
     bool Init(std::string* error);
     // Draws the scene through the main camera, then the UI, at width x height pixels.
     void Render(Scene& scene, int width, int height);
-    // Draws one object tree that belongs to no scene (a preview) through an explicit view, into
+    // Draws object trees that belong to no scene (a preview) through an explicit view, into
     // whatever framebuffer is bound, after clearing it to `clear` (alpha kept). No UI.
-    void RenderTree(const SceneObject& root, const Mat4& view, const Mat4& projection,
-                    Vec3 cameraPos, Rgba clear, int width, int height);
+    void RenderTrees(const std::vector<const SceneObject*>& roots, const Mat4& view,
+                     const Mat4& projection, Vec3 cameraPos, Rgba clear, int width, int height);
     // Frees every cached GPU copy: for a renderer whose trees are gone once drawn.
     void ReleaseCaches();
 
@@ -175,8 +175,8 @@ public:
     GlPreviewRenderer& operator=(const GlPreviewRenderer&) = delete;
 
     // nullptr (with one "preview: ..." log line) when the target or the shaders cannot be made.
-    std::shared_ptr<Texture> Render(const SceneObject& root, const PreviewCamera& camera, int width,
-                                    int height);
+    std::shared_ptr<Texture> Render(const std::vector<const SceneObject*>& roots,
+                                    const PreviewCamera& camera, int width, int height);
 
 private:
     bool MakeTargets(int width, int height);

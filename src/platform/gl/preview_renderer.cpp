@@ -96,7 +96,7 @@ bool GlPreviewRenderer::MakeTargets(int w, int h) {
     return true;
 }
 
-std::shared_ptr<Texture> GlPreviewRenderer::Render(const SceneObject& root,
+std::shared_ptr<Texture> GlPreviewRenderer::Render(const std::vector<const SceneObject*>& roots,
                                                    const PreviewCamera& camera, int width,
                                                    int height) {
     if (failed_)
@@ -130,8 +130,8 @@ std::shared_ptr<Texture> GlPreviewRenderer::Render(const SceneObject& root,
     const float aspect = float(width) / float(height);
 
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
-    renderer_->RenderTree(root, cam.GetViewMatrix(), cam.GetProjectionMatrix(aspect),
-                          camera.position, Rgba(0, 0, 0, 0), width, height);
+    renderer_->RenderTrees(roots, cam.GetViewMatrix(), cam.GetProjectionMatrix(aspect),
+                           camera.position, Rgba(0, 0, 0, 0), width, height);
     if (msaaFbo_ != 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
@@ -145,7 +145,7 @@ std::shared_ptr<Texture> GlPreviewRenderer::Render(const SceneObject& root,
     // Rows come bottom first, as the texture stores them; r lands in the lowest byte.
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    // The tree is gone once drawn: keep no GPU copies of its meshes keyed by stale pointers.
+    // The trees are gone once drawn: keep no GPU copies of its meshes keyed by stale pointers.
     renderer_->ReleaseCaches();
     FinishPixels(texels, width, height, camera);
     return texture;

@@ -127,8 +127,9 @@ public:
             return Fail(error);
         // Task pictures and other previews are drawn with this context, on the frame thread.
         preview_ = std::make_unique<GlPreviewRenderer>();
-        SetPreviewRenderer([this](const SceneObject& root, const PreviewCamera& camera, int w,
-                                  int h) { return preview_->Render(root, camera, w, h); });
+        SetPreviewRenderer([this](const std::vector<const SceneObject*>& roots,
+                                  const PreviewCamera& camera, int w,
+                                  int h) { return preview_->Render(roots, camera, w, h); });
         PreviewOwner() = this;
 
         if (options_.openAudio) {
