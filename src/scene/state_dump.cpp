@@ -1,12 +1,17 @@
 #include "scene/state_dump.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "content/face.h"
 #include "content/level.h"
 #include "core/event_args_json.h"
 #include "core/game_data.h"
 #include "platform/camera.h"
+#include "platform/mesh_deform.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "steps/step_controller.h"
 
 namespace Kelvara {
 
@@ -84,6 +89,11 @@ Json DumpLevel(const Level& lv) {
             {"steps", std::move(steps)}};
 }
 
+// The feature items' class is still to come: until it is, a placed item shows as true.
+Json DumpPlaced(const PlayceableView* item) {
+    return item == nullptr ? Json(nullptr) : Json(true);
+}
+
 Json DumpFace(const Face& face) {
     Json views = Json::array();
     Json cur = nullptr;
@@ -104,13 +114,104 @@ Json DumpFace(const Face& face) {
                               {"active", p->GetGameObject().IsActiveSelf()},
                               {"pointsToMoveIndexes", p->pointsToMoveIndexes}});
         }
+        Json lattice = nullptr;
+        if (view->ffd3X3X3 != nullptr) {
+            lattice = Json::array();
+            for (int k = 0; k < FfdModifier::kPointCount; ++k)
+                lattice.push_back(EventArgToJson(view->ffd3X3X3->GetControlPointWorld(k)));
+        }
         views.push_back({{"name", obj.GetName()},
                          {"active", obj.IsActiveSelf()},
                          {"position", EventArgToJson(obj.GetTransform().GetPosition())},
                          {"rotation", EventArgToJson(obj.GetTransform().GetEulerAngles())},
-                         {"deformationPoints", std::move(points)}});
+                         {"spherify", view->_spherify != nullptr
+                                          ? EventArgToJson(view->_spherify->GetPercentage())
+                                          : Json(nullptr)},
+                         {"lattice", std::move(lattice)},
+                         {"deformationPoints", std::move(points)},
+                         {"eyes", DumpPlaced(view->eyes)},
+                         {"nose", DumpPlaced(view->nose)},
+                         {"mouth", DumpPlaced(view->mouth)},
+                         {"ears", DumpPlaced(view->ears)}});
     }
     return {{"CurView", cur}, {"views", std::move(views)}};
+}
+
+Json DumpController(const StepController& c) {
+    return {{"curStep", c.curStep ? Json(c.curStep->index) : Json(nullptr)},
+            {"started", c.started},
+            {"stepDoneButtonShowed", c.stepDoneButtonShowed},
+            {"hintShowed", c.hintShowed},
+            {"tapPoint", EventArgToJson(c.tapPoint)},
+            {"curMousePoint", EventArgToJson(c.curMousePoint)},
+            {"deltaY", EventArgToJson(c.deltaY)},
+            {"deltaMove", EventArgToJson(c.deltaMove)},
+            {"deformPointsMask", c.deformPointsMask},
+            {"curDeformPoint", c.curDeformPoint ? Json(c.curDeformPoint->index) : Json(nullptr)},
+            {"curContour", c.curContour ? Json(c.curContour->GetName()) : Json(nullptr)},
+            {"colorChoosed", c.colorChoosed},
+            {"touchedPoints", c.touchedPoints},
+            {"sculptTutorHandShowed", c.sculptTutorHandShowed},
+            {"screenBoundsMax", EventArgToJson(c.screenBoundsMax)},
+            {"screenBoundsMin", EventArgToJson(c.screenBoundsMin)},
+            {"placeAbleItemMask", c.placeAbleItemMask},
+            {"curPlaceable", c.curPlaceable != nullptr},
+            {"faceMask", c.faceMask},
+            {"canMovePlaceables", c.canMovePlaceables},
+            {"placedMask", c.placedMask},
+            {"lastPaintFillAmount", EventArgToJson(c.lastPaintFillAmount)},
+            {"placeItemsYOffset", EventArgToJson(c.placeItemsYOffset)},
+            {"firstItemPlaced", c.firstItemPlaced},
+            {"infinityHandShowing", c.infinityHandShowing},
+            {"curPoints", [&] {
+                 Json ids = Json::array();
+                 for (const FaceDeformationPoint* p : c.curPoints)
+                     ids.push_back(p->index);
+                 return ids;
+             }()}};
+}
+
+// One UI object as a script sees it. Its rect is brought up to date first, as the layout
+// would do when the object shows (the layout pass skips inactive objects).
+Json DumpUiObject(SceneObject& obj) {
+    Json j = Json::object();
+    j["active"] = obj.IsActiveInHierarchy();
+    j["alpha"] = EventArgToJson(GetEffectiveAlpha(obj));
+    if (const Text* text = obj.GetComponent<Text>())
+        j["text"] = text->text;
+    if (const Image* image = obj.GetComponent<Image>())
+        j["fillAmount"] = EventArgToJson(image->GetFillAmount());
+    if (RectTransform* rect = obj.GetComponent<RectTransform>()) {
+        rect->RefreshAnchors();
+        const ScreenRect r = rect->GetScreenRect();
+        j["rect"] = {EventArgToJson(r.x), EventArgToJson(r.y), EventArgToJson(r.width),
+                     EventArgToJson(r.height)};
+    }
+    return j;
+}
+
+// Every object below a canvas, parents first, keyed by name; a name seen again gets "#2",
+// "#3"... in the same order, so nothing is dropped.
+void DumpUiTree(SceneObject& obj, Json& out, std::unordered_map<std::string, int>& seen) {
+    if (obj.IsDestroyed())
+        return;
+    const std::string& name = obj.GetName();
+    if (!name.empty()) {
+        const int n = ++seen[name];
+        out[n == 1 ? name : name + "#" + std::to_string(n)] = DumpUiObject(obj);
+    }
+    for (Transform* child : obj.GetTransform().GetChildren())
+        DumpUiTree(child->GetGameObject(), out, seen);
+}
+
+Json DumpUi(Scene& scene) {
+    LayoutUi(scene, UiScreen::GetWidth(), UiScreen::GetHeight());
+    Json ui = Json::object();
+    std::unordered_map<std::string, int> seen;
+    for (const auto& root : scene.GetRoots())
+        if (root->GetComponent<Canvas>() != nullptr)
+            DumpUiTree(*root, ui, seen);
+    return ui;
 }
 
 }  // namespace
@@ -120,8 +221,13 @@ nlohmann::ordered_json DumpGameState() {
     Json state = Json::object();
     state["camera"] = DumpCamera();
     state["GameData"] = DumpGameData(d);
+    Scene* scene = Scene::Current();
+    const StepController* controller =
+        scene != nullptr ? scene->FindObjectOfType<StepController>() : nullptr;
+    state["controller"] = controller != nullptr ? DumpController(*controller) : Json(nullptr);
     state["level"] = d.CurrentLevel ? DumpLevel(*d.CurrentLevel) : Json(nullptr);
     state["face"] = d.CurFace ? DumpFace(*d.CurFace) : Json(nullptr);
+    state["ui"] = scene != nullptr ? DumpUi(*scene) : Json(nullptr);
     return state;
 }
 
