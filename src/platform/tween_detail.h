@@ -73,7 +73,10 @@ struct Seq {
     double elapsed = 0;  // after the delay, all loops
     float duration = 0;
     float delayLeft = 0;
-    float local = -1;  // time in the current loop; -1 before the loop's first entry runs
+    // Time in the current loop; -1 before the loop's first entry runs. A double, like
+    // `elapsed`: summed from float frame times over seconds, a float would end a 3 s wait a
+    // frame late.
+    double local = -1;
     int32_t loops = 1;
     int32_t loopIndex = 0;
     uint32_t generation = 0;

@@ -121,7 +121,7 @@ void BeginLoop(Service& svc, uint32_t qi) {
     Seq& q = svc.SeqAt(qi);
     const bool restart = q.loopType == LoopType::Restart;
     // A restarted loop plays its tweens afresh: each reads its start value again.
-    q.local = restart ? -1.0f : 0.0f;
+    q.local = restart ? -1.0 : 0.0;
     for (int32_t it = q.head; it >= 0; it = svc.SlotAt(static_cast<uint32_t>(it)).next) {
         Slot& s = svc.SlotAt(static_cast<uint32_t>(it));
         s.completedInLoop = false;
@@ -157,18 +157,18 @@ void Advance(Service& svc, uint32_t qi, double dt) {
     const uint32_t generation = q.generation;
     const float duration = q.duration;
     if (duration <= 0.0f) {  // nothing but entries at 0
-        if (!Walk(svc, qi, q.local, 0.0f))
+        if (!Walk(svc, qi, static_cast<float>(q.local), 0.0f))
             return;
         FinishSeq(svc, qi);
         return;
     }
     double remaining = dt;
     for (int guard = 0;; ++guard) {
-        const double here = std::max(q.local, 0.0f);
+        const double here = std::max(q.local, 0.0);
         const double room = duration - here;
         const bool reachesEnd = remaining >= room - kTimeEpsilon;
-        const float to = reachesEnd ? duration : static_cast<float>(here + remaining);
-        if (!Walk(svc, qi, q.local, to))
+        const double to = reachesEnd ? duration : here + remaining;
+        if (!Walk(svc, qi, static_cast<float>(q.local), static_cast<float>(to)))
             return;
         if (!reachesEnd) {
             q.local = to;
@@ -246,7 +246,7 @@ void Service::CompleteSeq(uint32_t index) {
         if (q.generation != generation)
             return;
     }
-    if (!Walk(*this, index, q.local, q.duration))
+    if (!Walk(*this, index, static_cast<float>(q.local), q.duration))
         return;
     FinishSeq(*this, index);
 }
