@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -31,6 +32,20 @@ TEST_F(TweenSequenceTest, AppendFollowsInsertOverlaps) {
     EXPECT_FLOAT_EQ(a, 10);
     EXPECT_FLOAT_EQ(b, 5);
     EXPECT_FLOAT_EQ(c, 10);
+}
+
+TEST_F(TweenSequenceTest, LongWaitsEndOnTheirFrameAtSixtyFramesASecond) {
+    // Frame times come as floats; summed over seconds they must not make a wait a frame late.
+    const float frame = static_cast<float>(1.0 / 60.0);
+    for (const float wait : {0.5f, 1.0f, 3.0f, 3.5f, 10.0f}) {
+        int firedOn = -1;
+        int frameNumber = 0;
+        Tweens::Sequence().AppendInterval(wait).AppendCallback([&] { firedOn = frameNumber; });
+        const int expected = static_cast<int>(std::lround(wait * 60.0f));
+        for (frameNumber = 1; frameNumber <= expected + 2 && firedOn < 0; ++frameNumber)
+            Tweens::Update(frame);
+        EXPECT_EQ(firedOn, expected) << wait << " s";
+    }
 }
 
 TEST_F(TweenSequenceTest, TweensInASequenceDoNotRunOnTheirOwn) {
