@@ -102,7 +102,7 @@ OptionsToggleButton& Toggle(SceneObject& parent, const Sprites& s, const std::st
 }
 
 MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
-    SceneObject& root = Stretch(canvas, "MainScreen");
+    SceneObject& root = Stretch(canvas, "mainScreen");
     auto& ms = root.AddComponent<MainScreen>();
     ms.mainScreenCanvasGroup = &root.AddComponent<CanvasGroup>();
 
@@ -152,7 +152,7 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
         &Stretch(designerPanel, "ColorPickPanelDesignerButtons").GetTransform();
     designerPanel.SetActive(false);
 
-    SceneObject& bar = Box(root, "ProgressBar", {0.5f, 0}, {640, 72}, {0, 580});
+    SceneObject& bar = Box(root, "progressBar", {0.5f, 0}, {640, 72}, {0, 580});
     AddImage(bar, s.pill, Rgba(1, 1, 1, 0.95f), false);
     ms.progressBarCanvasRenderer = &bar.AddComponent<CanvasGroup>();
     Image& fill = AddImage(Stretch(bar, "progressBar", 10), s.flatPill, kGreen, false);
@@ -166,7 +166,7 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     ms.handImage = &Icon(root, "HandImage", UiIcon::Hand, 170, kWhite);
     ms.handImage->GetGameObject().SetActive(false);
 
-    SceneObject& infinity = Box(root, "HandInfinityHint", {0.5f, 0}, {320, 320}, {0, 760});
+    SceneObject& infinity = Box(root, "handInfinityHint", {0.5f, 0}, {320, 320}, {0, 760});
     auto& infinityHint = infinity.AddComponent<InfinityHandHint>();
     infinityHint.canvasGroup = &infinity.AddComponent<CanvasGroup>();
     Icon(infinity, "InfinityHand", UiIcon::Hand, 170, kWhite);
@@ -184,7 +184,7 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
 // what the player sees on the open card.
 TaskPanel& BuildTaskPanel(SceneObject& canvas, const Sprites& s) {
     SceneObject& root =
-        Box(canvas, "TaskPanel", {0.5f, 0.5f}, {180, 224}, UIManager::kTaskPanelClosedPos);
+        Box(canvas, "taskPanel", {0.5f, 0.5f}, {180, 224}, UIManager::kTaskPanelClosedPos);
     AddImage(root, s.taskCard, kWhite);
     auto& panel = root.AddComponent<TaskPanel>();
     panel.taskPanelRect = root.GetComponent<RectTransform>();
@@ -240,7 +240,7 @@ TaskResultIcon& ResultIcon(SceneObject& parent, const Sprites& s, const std::str
 
 void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
     SceneObject& results =
-        Box(canvas, "LevelTasksResultsPanel", {0.5f, 0.5f}, {980, 380}, {0, 330});
+        Box(canvas, "levelTasksResultsPanel", {0.5f, 0.5f}, {980, 380}, {0, 330});
     AddImage(results, s.card, kWhite, false);
     auto& panel = results.AddComponent<LevelTasksResultsPanel>();
     panel.levelTaskResultPanelCanvasGroup = &results.AddComponent<CanvasGroup>();
@@ -254,7 +254,7 @@ void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
     results.SetActive(false);
     ui.levelTasksResultsPanel = &panel;
 
-    SceneObject& coins = Box(canvas, "CoinsPanel", {1, 1}, {320, 120}, {-200, -110});
+    SceneObject& coins = Box(canvas, "coinsPanel", {1, 1}, {320, 120}, {-200, -110});
     AddImage(coins, s.pill, kWhite, false);
     auto& coinsPanel = coins.AddComponent<CoinsPanel>();
     coinsPanel.canvasGroup = &coins.AddComponent<CanvasGroup>();
@@ -266,7 +266,7 @@ void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
     coins.SetActive(false);
     ui.coinsPanel = &coinsPanel;
 
-    SceneObject& pbar = Box(canvas, "LevelCompleteProgressBar", {0.5f, 0.5f}, {720, 80}, {0, 60});
+    SceneObject& pbar = Box(canvas, "levelCompleteProgressBar", {0.5f, 0.5f}, {720, 80}, {0, 60});
     AddImage(pbar, s.pill, kWhite, false);
     auto& bar = pbar.AddComponent<LevelCompleteProgressBar>();
     bar.pbarGradient.keys = {{0.0f, kRed}, {0.5f, kGold}, {1.0f, kGreen}};
@@ -279,7 +279,7 @@ void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
     pbar.SetActive(false);
     ui.levelCompleteProgressBar = &bar;
 
-    SceneObject& screen = Stretch(canvas, "LevelCompleteScreen");
+    SceneObject& screen = Stretch(canvas, "levelCompleteScreen");
     auto& complete = screen.AddComponent<LevelCompleteScreen>();
     complete.levelCompleteCanvasGroup = &screen.AddComponent<CanvasGroup>();
     SceneObject& banner = Box(screen, "LevelCompleteBanner", {0.5f, 1}, {760, 150}, {0, -300});

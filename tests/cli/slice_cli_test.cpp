@@ -159,13 +159,13 @@ TEST_F(SliceCli, TheTaskPanelOpensOneSecondAfterTheStart) {
     ASSERT_EQ(Run("", "--frames " + std::to_string(opens - 1)), 0) << output;
     EXPECT_EQ(FramesOf("MainEvents.ShowLevelStartTutorial"), std::vector<int>{1});
     Json s = State();
-    EXPECT_FALSE(s["ui"]["TaskPanel"]["active"]);
+    EXPECT_FALSE(s["ui"]["taskPanel"]["active"]);
     EXPECT_FALSE(s["GameData"]["TaskPanelShowingNow"]);
     EXPECT_TRUE(s["ui"]["taskButton"]["active"]);
 
     ASSERT_EQ(Run("", "--frames " + std::to_string(opens)), 0) << output;
     s = State();
-    EXPECT_TRUE(s["ui"]["TaskPanel"]["active"]);
+    EXPECT_TRUE(s["ui"]["taskPanel"]["active"]);
     EXPECT_TRUE(s["GameData"]["TaskPanelShowingNow"]);
     EXPECT_FALSE(s["GameData"]["GameStarted"]);
 
@@ -187,7 +187,7 @@ TEST_F(SliceCli, OnlyTheFirstCloseFliesTheCameraAndStartsPlayThreeAndAHalfSecond
     EXPECT_TRUE(flown["GameData"]["GameStarted"]);
     EXPECT_FALSE(flown["GameData"]["TaskPanelShowingNow"]);
     EXPECT_TRUE(flown["controller"]["started"]);
-    EXPECT_FALSE(flown["ui"]["TaskPanel"]["active"]);
+    EXPECT_FALSE(flown["ui"]["taskPanel"]["active"]);
     EXPECT_TRUE(flown["ui"]["taskButton"]["active"]);
     // The flight ends on the path's last point, turned back to no rotation.
     ExpectNear(flown["camera"]["position"], {0, -0.4, -6.83}, 1e-3, "camera");
@@ -211,7 +211,7 @@ TEST_F(SliceCli, OnlyTheFirstCloseFliesTheCameraAndStartsPlayThreeAndAHalfSecond
     const Json again = State();
     EXPECT_EQ(again["camera"], flown["camera"]);
     EXPECT_EQ(again["face"]["views"][0]["spherify"], flown["face"]["views"][0]["spherify"]);
-    EXPECT_FALSE(again["ui"]["TaskPanel"]["active"]);
+    EXPECT_FALSE(again["ui"]["taskPanel"]["active"]);
     EXPECT_FALSE(again["GameData"]["TaskPanelShowingNow"]);
 }
 

@@ -285,7 +285,7 @@ TEST_F(MainScreenTest, HideMainScreenFadesItOut) {
     RunSeconds(0.2f);
     EventSystem::Instance().UiEvents.HideMainScreen.Publish();
     RunSeconds(0.5f);
-    EXPECT_FALSE(IsShown("MainScreen"));
+    EXPECT_FALSE(IsShown("mainScreen"));
     EXPECT_FLOAT_EQ(ui.mainScreen->mainScreenCanvasGroup->alpha, 0);
 }
 

@@ -18,7 +18,7 @@ TEST_F(TaskPanelTest, OpensOneSecondAfterTheLevelStartTutorial) {
     GameData::Instance().RealLevelIndex = 7;
     UIManager& ui = Build();
     EventSystem::Instance().MainEvents.ShowLevelStartTutorial.Publish();
-    EXPECT_TRUE(IsShown("MainScreen"));
+    EXPECT_TRUE(IsShown("mainScreen"));
     EXPECT_EQ(ui.mainScreen->levelLbl->text, "Level 7");
     // The task picture is on the button and in the panel.
     ASSERT_NE(ui.mainScreen->taskPanel->taskImage->sprite, nullptr);
@@ -27,10 +27,10 @@ TEST_F(TaskPanelTest, OpensOneSecondAfterTheLevelStartTutorial) {
               ui.mainScreen->taskPanel->taskImage->sprite);
 
     RunSeconds(0.95f);
-    EXPECT_FALSE(IsShown("TaskPanel"));
+    EXPECT_FALSE(IsShown("taskPanel"));
     EXPECT_FALSE(GameData::Instance().TaskPanelShowingNow);
     RunSeconds(0.1f);
-    EXPECT_TRUE(IsShown("TaskPanel"));
+    EXPECT_TRUE(IsShown("taskPanel"));
     EXPECT_TRUE(GameData::Instance().TaskPanelShowingNow);
 
     RunSeconds(0.25f);
@@ -39,7 +39,7 @@ TEST_F(TaskPanelTest, OpensOneSecondAfterTheLevelStartTutorial) {
     EXPECT_NEAR(panel.taskPanelRect->GetAnchoredPosition().y, 0, 1e-3f);
     ExpectNear(panel.GetTransform().GetLocalScale(), Vec3(5));
     EXPECT_FLOAT_EQ(ui.mainScreen->mainScreenCanvasGroup->alpha, 0);
-    EXPECT_TRUE(IsShown("MainScreen"));  // faded, still active
+    EXPECT_TRUE(IsShown("mainScreen"));  // faded, still active
     EXPECT_FALSE(IsShown("TaskButtonHolder"));
     EXPECT_TRUE(gameStartedAt.empty());
 }
@@ -61,7 +61,7 @@ TEST_F(TaskPanelTest, FirstCloseFliesTheCameraAndStartsPlayAfterThreeAndAHalfSec
     EXPECT_GT(glm::length(cam.GetPosition() - camStart), 1.0f);
     // Panel closed at its rest pose, task button back.
     TaskPanel& panel = *ui.mainScreen->taskPanel;
-    EXPECT_FALSE(IsShown("TaskPanel"));
+    EXPECT_FALSE(IsShown("taskPanel"));
     EXPECT_NEAR(panel.taskPanelRect->GetAnchoredPosition().x, 420, 1e-3f);
     EXPECT_NEAR(panel.taskPanelRect->GetAnchoredPosition().y, 760, 1e-3f);
     ExpectNear(panel.GetTransform().GetLocalScale(), Vec3(1));
