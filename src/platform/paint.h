@@ -28,12 +28,23 @@ class PaintCounter;
 
 // ---- Pure surface (no scene) ---------------------------------------------------------------
 // The texels of a width x height texture that a mesh's UV triangles cover, each with its
-// surface point in object space, sorted into a grid of cells. A texel counts when its centre
-// lies within half a texel of a triangle, so bilinear filtering at a chart's edge never reads
-// unpainted texels; the first triangle to reach a texel owns it. Triangles with no UV area are
-// skipped.
+// surface point in object space. A texel counts when its centre lies within half a texel of a
+// triangle, so bilinear filtering at a chart's edge never reads unpainted texels; the first
+// triangle to reach a texel owns it. Triangles with no UV area are skipped.
+//
+// Layout for the stamp: texels go in blocks of eight texture neighbours (one aligned run of a
+// row), points stored lane by lane, so a stamp tests and writes a block with a few vector
+// instructions. Blocks are sorted into a grid of cells by where they sit, and each cell keeps
+// the box of its points: a cell outside the brush is skipped, a cell wholly inside it is
+// painted without a distance test.
 class PaintSurface {
 public:
+    static constexpr int kLanes = 8;
+    // Where the texels of a block sit, lane by lane; lanes the block does not hold are zero.
+    struct BlockPoints {
+        float x[kLanes], y[kLanes], z[kLanes];
+    };
+
     void Build(const Mesh& mesh, int width, int height);
     // The same coverage rule alone: one byte per texel, 1 where a triangle covers it.
     static std::vector<uint8_t> RasteriseCoverage(const std::vector<Vec2>& uvs,
@@ -43,21 +54,37 @@ public:
     bool IsBuilt() const { return width_ > 0; }
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
-    size_t GetTexelCount() const { return texel_.size(); }
+    size_t GetTexelCount() const { return order_.size(); }
     const std::vector<uint8_t>& GetCoverage() const { return coverage_; }
     // The surface point of the i-th texel (cell order) and its texture index.
-    Vec3 GetPoint(size_t i) const { return {px_[i], py_[i], pz_[i]}; }
-    uint32_t GetTexelIndex(size_t i) const { return texel_[i]; }
+    Vec3 GetPoint(size_t i) const {
+        const BlockPoints& b = blockPoints_[order_[i] / kLanes];
+        size_t k = order_[i] % kLanes;
+        return {b.x[k], b.y[k], b.z[k]};
+    }
+    uint32_t GetTexelIndex(size_t i) const {
+        return BlockFirst(blocks_[order_[i] / kLanes]) + order_[i] % kLanes;
+    }
+    const uint32_t* GetBlocks() const { return blocks_.data(); }
+    const BlockPoints* GetBlockPoints() const { return blockPoints_.data(); }
 
 private:
     friend class Paintable;
+    static uint32_t BlockFirst(uint32_t block) { return (block & 0xffffffu) * kLanes; }
     int width_ = 0, height_ = 0;
     Vec3 gridMin_{0}, cellSize_{1};
+    Vec3 reach_{0};  // how far a cell's box may stick out of its grid cell
     int dims_[3] = {0, 0, 0};
-    std::vector<uint32_t> cellStart_;  // texels of cell c: [cellStart_[c], cellStart_[c + 1])
-    std::vector<int32_t> cellRect_;    // per cell: x0, y0, x1, y1 of its texels
-    std::vector<float> px_, py_, pz_;  // surface points, in cell order
-    std::vector<uint32_t> texel_;      // texture index of each, in cell order
+    std::vector<uint32_t> cellStart_;    // blocks of cell c: [cellStart_[c], cellStart_[c + 1])
+    std::vector<Vec3> cellLo_, cellHi_;  // box of each cell's points
+    std::vector<int32_t> cellRect_;      // per cell: x0, y0, x1, y1 of its texels
+    // Per block, in cell order: the texels [first, first + 8) as first / 8 in the low 24 bits
+    // and, in the top 8, which lanes the block holds (texture sizes stay within 2^26 texels).
+    std::vector<uint32_t> blocks_;
+    std::vector<BlockPoints> blockPoints_;
+    std::vector<uint8_t> cellTail_;  // 1: a block of the cell runs past the texture's end
+    size_t maxCellBlocks_ = 0;
+    std::vector<uint32_t> order_;  // block * kLanes + lane of each texel, cell order
     std::vector<uint8_t> coverage_;
 };
 
@@ -109,7 +136,8 @@ private:
     // Per surface cell: every texel known to hold cellColor_ (so a stamp can skip it).
     std::vector<uint8_t> cellUniform_;
     std::vector<uint32_t> cellColor_;
-    uint64_t ownVersion_ = 0;  // the texture's version after our last write
+    std::vector<uint32_t> flipScratch_;  // a stamp's flips over one cell's blocks
+    uint64_t ownVersion_ = 0;            // the texture's version after our last write
     bool loggedNoMesh_ = false;
 };
 
@@ -140,7 +168,10 @@ private:
     friend class Paintable;
     bool Sync();  // binds to the paintable and builds the mask when needed
     void Recount();
-    void OnFlip(uint32_t texel, bool nowChanged);
+    // A stamp turned the flagged texels of these blocks (flip[8 * b + k] == 1 for lane k of
+    // block b) from the clear colour to paint, or back.
+    void CountFlips(const uint32_t* flip, const uint32_t* blocks, size_t count, size_t texels,
+                    bool nowChanged);
     void Detach();
 
     Paintable* paintable_ = nullptr;

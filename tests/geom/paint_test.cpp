@@ -71,6 +71,58 @@ TEST(Paint, IncrementalCountMatchesARecount) {
     EXPECT_EQ(late.GetChangedCount(), truth);
 }
 
+// Every stamp against a plain paint of each surface point: the same texels change, the return
+// value counts them, the dirty rectangle holds them and the counter follows. The stamps mix
+// brushes wholly inside the head, cutting its surface, the clear colour and a turned object.
+TEST(Paint, StampsMatchAPlainPaintOfEverySurfacePoint) {
+    Head h(96);
+    h.obj.GetTransform().SetEulerAngles(Vec3(20, 35, 0));
+    h.obj.GetTransform().SetLocalScale(Vec3(1.5f, 1, 1));
+    h.paint->EnsureBuilt();
+    const Transform& tr = h.obj.GetTransform();
+    const PaintSurface& s = h.paint->GetSurface();
+    std::vector<Vec3> world(s.GetTexelCount());
+    for (size_t i = 0; i < world.size(); ++i)
+        world[i] = tr.TransformPoint(s.GetPoint(i));
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-0.7f, 0.7f);
+    const Rgba colours[] = {kRed, Rgba(0, 0, 1, 1), kWhite, Rgba(0, 1, 0, 1)};
+    std::vector<uint8_t> all(96 * 96, 1);
+    for (int n = 0; n < 40; ++n) {
+        Vec3 at(u(rng), u(rng), u(rng));
+        float radius = n % 5 == 0 ? 0.05f : 0.1f + 0.08f * (n % 4);
+        uint32_t paint = Texture::Pack(colours[n % 4]);
+        std::vector<uint32_t> expect = h.paint->GetTexture()->GetPixels();
+        for (size_t i = 0; i < world.size(); ++i) {
+            float d = glm::distance(world[i], at);
+            if (std::abs(d - radius) < 1e-4f)  // too close to call: take what the stamp did
+                expect[s.GetTexelIndex(i)] = ~0u;
+            else if (d < radius)
+                expect[s.GetTexelIndex(i)] = paint;
+        }
+        std::vector<uint32_t> before = h.paint->GetTexture()->GetPixels();
+        h.paint->GetTexture()->TakeDirtyRect();
+        size_t changed = h.paint->Stamp(at, radius, colours[n % 4]);
+        const std::vector<uint32_t>& after = h.paint->GetTexture()->GetPixels();
+        Texture::Rect dirty = h.paint->GetTexture()->TakeDirtyRect();
+        size_t diff = 0, outsideDirty = 0, wrong = 0;
+        for (size_t t = 0; t < after.size(); ++t) {
+            if (expect[t] != ~0u && after[t] != expect[t])
+                ++wrong;
+            if (after[t] == before[t])
+                continue;
+            ++diff;
+            int x = static_cast<int>(t % 96), y = static_cast<int>(t / 96);
+            if (x < dirty.x0 || x >= dirty.x1 || y < dirty.y0 || y >= dirty.y1)
+                ++outsideDirty;
+        }
+        ASSERT_EQ(wrong, 0u) << "stamp " << n;
+        ASSERT_EQ(changed, diff) << "stamp " << n;
+        ASSERT_EQ(outsideDirty, 0u) << "stamp " << n;
+        ASSERT_EQ(h.counter->GetChangedCount(), CountChanged(*h.paint, all)) << "stamp " << n;
+    }
+}
+
 TEST(Paint, ClearingResetsTheRatioAndSetsTheClearColour) {
     Head h;
     h.paint->Stamp(Vec3(0.5f, 0, 0), 0.3f, kRed);

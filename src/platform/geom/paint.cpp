@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/app.h"
@@ -128,46 +129,142 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
     cellSize_ = size / Vec3(dims_[0], dims_[1], dims_[2]);
     cellSize_ = glm::max(cellSize_, Vec3(1e-6f));
     size_t cells = static_cast<size_t>(dims_[0]) * dims_[1] * dims_[2];
-
     auto cellOf = [&](Vec3 p) {
         Vec3 g = (p - gridMin_) / cellSize_;
         int c[3];
         for (int a = 0; a < 3; ++a)
             c[a] = std::clamp(static_cast<int>(g[a]), 0, dims_[a] - 1);
-        return static_cast<size_t>(c[0]) + dims_[0] * (c[1] + static_cast<size_t>(dims_[1]) * c[2]);
+        return static_cast<uint32_t>(c[0] + dims_[0] * (c[1] + dims_[1] * c[2]));
     };
-    std::vector<uint32_t> cellOfTexel(points.size());
-    cellStart_.assign(cells + 1, 0);
-    for (size_t i = 0; i < points.size(); ++i) {
-        cellOfTexel[i] = static_cast<uint32_t>(cellOf(points[i]));
-        ++cellStart_[cellOfTexel[i] + 1];
+
+    // Texels in texture order: rows by counting, then each row by x.
+    std::vector<uint32_t> sorted(points.size());
+    {
+        std::vector<uint32_t> rowStart(static_cast<size_t>(height) + 1, 0);
+        for (uint32_t t : texels)
+            ++rowStart[t / width + 1];
+        for (int y = 0; y < height; ++y)
+            rowStart[y + 1] += rowStart[y];
+        std::vector<uint32_t> fill(rowStart.begin(), rowStart.end() - 1);
+        for (uint32_t i = 0; i < texels.size(); ++i)
+            sorted[fill[texels[i] / width]++] = i;
+        for (int y = 0; y < height; ++y)
+            std::sort(sorted.begin() + rowStart[y], sorted.begin() + rowStart[y + 1],
+                      [&](uint32_t i, uint32_t j) { return texels[i] < texels[j]; });
     }
+
+    // Runs of the same aligned eight texels become one block, in the cell of their middle. A
+    // run whose points lie apart (two charts side by side in the atlas) is split by cell.
+    struct Proto {
+        uint32_t cell, begin, end;  // texels sorted[begin, end)
+    };
+    std::vector<Proto> protos;
+    std::vector<uint32_t> split;  // sorted positions regrouped by cell, for split runs
+    split.reserve(points.size());
+    float compact = std::min({cellSize_.x, cellSize_.y, cellSize_.z});
+    for (size_t r = 0; r < sorted.size();) {
+        size_t e = r + 1;
+        while (e < sorted.size() && texels[sorted[e]] / kLanes == texels[sorted[r]] / kLanes)
+            ++e;
+        Vec3 blo = points[sorted[r]], bhi = blo;
+        for (size_t k = r + 1; k < e; ++k) {
+            blo = glm::min(blo, points[sorted[k]]);
+            bhi = glm::max(bhi, points[sorted[k]]);
+        }
+        Vec3 extent = bhi - blo;
+        if (std::max({extent.x, extent.y, extent.z}) <= compact) {
+            protos.push_back(
+                {cellOf((blo + bhi) * 0.5f), static_cast<uint32_t>(r), static_cast<uint32_t>(e)});
+        } else {
+            // At most eight texels: regroup by cell in place.
+            std::stable_sort(sorted.begin() + r, sorted.begin() + e, [&](uint32_t i, uint32_t j) {
+                return cellOf(points[i]) < cellOf(points[j]);
+            });
+            for (size_t k = r; k < e;) {
+                size_t m = k + 1;
+                uint32_t c = cellOf(points[sorted[k]]);
+                while (m < e && cellOf(points[sorted[m]]) == c)
+                    ++m;
+                protos.push_back({c, static_cast<uint32_t>(k), static_cast<uint32_t>(m)});
+                k = m;
+            }
+        }
+        r = e;
+    }
+
+    // Blocks in cell order.
+    cellStart_.assign(cells + 1, 0);
+    for (const Proto& p : protos)
+        ++cellStart_[p.cell + 1];
     for (size_t c = 0; c < cells; ++c)
         cellStart_[c + 1] += cellStart_[c];
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    px_.resize(points.size());
-    py_.resize(points.size());
-    pz_.resize(points.size());
-    texel_.resize(points.size());
+    blocks_.assign(protos.size(), 0);
+    blockPoints_.assign(protos.size(), BlockPoints{});
+    order_.clear();
+    order_.reserve(points.size());
+    cellLo_.assign(cells, Vec3(0));
+    cellHi_.assign(cells, Vec3(0));
     cellRect_.assign(cells * 4, 0);
     for (size_t c = 0; c < cells; ++c) {
+        cellLo_[c] = Vec3(INFINITY);
+        cellHi_[c] = Vec3(-INFINITY);
         cellRect_[c * 4] = cellRect_[c * 4 + 1] = INT32_MAX;
         cellRect_[c * 4 + 2] = cellRect_[c * 4 + 3] = INT32_MIN;
     }
-    for (size_t i = 0; i < points.size(); ++i) {
-        uint32_t c = cellOfTexel[i];
-        uint32_t at = fill[c]++;
-        px_[at] = points[i].x;
-        py_[at] = points[i].y;
-        pz_[at] = points[i].z;
-        texel_[at] = texels[i];
-        int x = static_cast<int>(texels[i] % width), y = static_cast<int>(texels[i] / width);
-        int32_t* r = &cellRect_[c * 4];
-        r[0] = std::min(r[0], x);
-        r[1] = std::min(r[1], y);
-        r[2] = std::max(r[2], x + 1);
-        r[3] = std::max(r[3], y + 1);
+    std::vector<uint32_t> blockOfProto(protos.size());
+    for (size_t i = 0; i < protos.size(); ++i) {
+        const Proto& p = protos[i];
+        uint32_t at = fill[p.cell]++;
+        blockOfProto[i] = at;
+        BlockPoints& b = blockPoints_[at];
+        uint32_t first = texels[sorted[p.begin]] / kLanes * kLanes;
+        blocks_[at] = first / kLanes;
+        for (uint32_t k = p.begin; k < p.end; ++k) {
+            uint32_t t = texels[sorted[k]];
+            Vec3 pt = points[sorted[k]];
+            size_t lane = t - first;
+            b.x[lane] = pt.x;
+            b.y[lane] = pt.y;
+            b.z[lane] = pt.z;
+            blocks_[at] |= 1u << (24 + lane);
+            cellLo_[p.cell] = glm::min(cellLo_[p.cell], pt);
+            cellHi_[p.cell] = glm::max(cellHi_[p.cell], pt);
+            int x = static_cast<int>(t % width), y = static_cast<int>(t / width);
+            int32_t* rect = &cellRect_[p.cell * 4];
+            rect[0] = std::min(rect[0], x);
+            rect[1] = std::min(rect[1], y);
+            rect[2] = std::max(rect[2], x + 1);
+            rect[3] = std::max(rect[3], y + 1);
+        }
     }
+    for (uint32_t at = 0; at < blocks_.size(); ++at)
+        for (uint32_t k = 0; k < kLanes; ++k)
+            if (blocks_[at] >> (24 + k) & 1u)
+                order_.push_back(at * kLanes + k);
+
+    size_t total = static_cast<size_t>(width) * height;
+    cellTail_.assign(cells, 0);
+    maxCellBlocks_ = 0;
+    for (size_t c = 0; c < cells; ++c) {
+        maxCellBlocks_ = std::max<size_t>(maxCellBlocks_, cellStart_[c + 1] - cellStart_[c]);
+        for (uint32_t b = cellStart_[c]; b < cellStart_[c + 1]; ++b)
+            if (BlockFirst(blocks_[b]) + kLanes > total)
+                cellTail_[c] = 1;
+    }
+
+    // How far a cell's points stick out of its grid cell, so a stamp looks that much wider.
+    reach_ = Vec3(0);
+    for (int z = 0; z < dims_[2]; ++z)
+        for (int y = 0; y < dims_[1]; ++y)
+            for (int x = 0; x < dims_[0]; ++x) {
+                size_t c = x + dims_[0] * (y + static_cast<size_t>(dims_[1]) * z);
+                if (cellStart_[c] == cellStart_[c + 1])
+                    continue;
+                Vec3 gmin = gridMin_ + Vec3(x, y, z) * cellSize_;
+                reach_ =
+                    glm::max(reach_, glm::max(gmin - cellLo_[c], cellHi_[c] - (gmin + cellSize_)));
+            }
 }
 
 // ---- Paintable ----------------------------------------------------------------------------
@@ -233,6 +330,7 @@ bool Paintable::EnsureBuilt() {
     if (mesh == builtMesh_ && mesh->GetVersion() == builtVersion_ && surface_.IsBuilt())
         return true;
     surface_.Build(*mesh, width_, height_);
+    flipScratch_.assign(surface_.maxCellBlocks_ * PaintSurface::kLanes, 0);
     cellUniform_.resize(surface_.cellStart_.size() - 1);
     cellColor_.resize(cellUniform_.size());
     ForgetUniformCells();
@@ -260,6 +358,78 @@ void Paintable::Clear(Rgba color) {
         c->changed_ = 0;
 }
 
+namespace {
+struct CellPaint {
+    uint32_t changed = 0, flips = 0;
+};
+
+struct StampBrush {
+    Vec3 centre, scale;
+    float r2;
+    uint32_t paint, clear;
+    bool paintIsChange;
+};
+
+// Paints the blocks [begin, end) of a cell: the texels of their lanes (inside the brush, when
+// Test) take the paint. Each block writes back its whole aligned run (lanes of other blocks get
+// what they hold), so the loops stay branch-free and the compiler vectorises them; Tail guards a
+// cell holding the last run of a texture whose size is not a multiple of eight. flip gets, per
+// block and lane, 1 where the texel crossed between the clear colour and a change.
+template <bool Test, bool Tail>
+CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pixels,
+                    size_t total, const StampBrush& br, uint32_t* flip) {
+    constexpr int n = PaintSurface::kLanes;
+    static constexpr uint32_t kBit[n] = {1u << 24, 1u << 25, 1u << 26, 1u << 27,
+                                         1u << 28, 1u << 29, 1u << 30, 1u << 31};
+    const uint32_t* blocks = s.GetBlocks();
+    const PaintSurface::BlockPoints* points = s.GetBlockPoints();
+    const uint32_t flipWhenClear = br.paintIsChange ? 1u : 0u;
+    uint32_t changed[n] = {}, flipped[n] = {};
+    for (uint32_t i = begin; i < end; ++i, flip += n) {
+        const uint32_t block = blocks[i];
+        const size_t first = static_cast<size_t>(block & 0xffffffu) * n;
+        uint32_t* p = pixels + first;
+        uint32_t old[n], in[n], out[n];
+        if constexpr (Tail) {
+            for (int k = 0; k < n; ++k)
+                old[k] = first + k < total ? p[k] : 0;
+        } else {
+            std::memcpy(old, p, sizeof(old));
+        }
+        for (int k = 0; k < n; ++k)
+            in[k] = (block & kBit[k]) ? ~0u : 0u;
+        if constexpr (Test) {
+            const PaintSurface::BlockPoints& pt = points[i];
+            for (int k = 0; k < n; ++k) {
+                float dx = (pt.x[k] - br.centre.x) * br.scale.x;
+                float dy = (pt.y[k] - br.centre.y) * br.scale.y;
+                float dz = (pt.z[k] - br.centre.z) * br.scale.z;
+                in[k] &= dx * dx + dy * dy + dz * dz > br.r2 ? 0u : ~0u;
+            }
+        }
+        for (int k = 0; k < n; ++k) {
+            out[k] = (old[k] & ~in[k]) | (br.paint & in[k]);
+            changed[k] += in[k] & (old[k] != br.paint ? 1u : 0u);
+            flip[k] = in[k] & ((old[k] == br.clear ? 1u : 0u) ^ flipWhenClear ^ 1u);
+            flipped[k] += flip[k];
+        }
+        if constexpr (Tail) {
+            for (int k = 0; k < n; ++k)
+                if (first + k < total)
+                    p[k] = out[k];
+        } else {
+            std::memcpy(p, out, sizeof(out));
+        }
+    }
+    CellPaint r;
+    for (int k = 0; k < n; ++k) {
+        r.changed += changed[k];
+        r.flips += flipped[k];
+    }
+    return r;
+}
+}  // namespace
+
 size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     if (!(radius > 0.0f) || !std::isfinite(radius))
         return 0;
@@ -275,7 +445,7 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     if (!(std::min({scale.x, scale.y, scale.z}) > 1e-12f))
         return 0;  // collapsed object
     Vec3 centre = tr.InverseTransformPoint(worldCentre);
-    Vec3 half = Vec3(radius) / scale;
+    Vec3 half = Vec3(radius) / scale + surface_.reach_;
     const PaintSurface& s = surface_;
     int lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {
@@ -286,12 +456,17 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
         lo[a] = std::max(0, static_cast<int>(g0));
         hi[a] = std::min(s.dims_[a] - 1, static_cast<int>(g1));
     }
-    uint32_t paint = Texture::Pack(color);
-    bool paintIsChange = paint != clearPacked_;
+    StampBrush br;
+    br.centre = centre;
+    br.scale = scale;
+    br.r2 = radius * radius;
+    br.paint = Texture::Pack(color);
+    br.clear = clearPacked_;
+    br.paintIsChange = br.paint != clearPacked_;
     if (texture_->GetVersion() != ownVersion_)
         ForgetUniformCells();  // edited elsewhere
     uint32_t* pixels = texture_->EditPixelsInPlace();
-    float r2 = radius * radius;
+    const size_t total = texture_->GetPixels().size();
     size_t changed = 0;
     Texture::Rect dirty{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (int z = lo[2]; z <= hi[2]; ++z)
@@ -301,42 +476,35 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
                 uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
                 if (begin == end)
                     continue;
-                // Skip cells whose box is out of the (object-space) ellipsoid's reach.
-                Vec3 cmin = s.gridMin_ + Vec3(x, y, z) * s.cellSize_;
-                Vec3 d = (glm::clamp(centre, cmin, cmin + s.cellSize_) - centre) * scale;
-                if (glm::dot(d, d) > r2)
+                // Skip cells whose points are out of the (object-space) ellipsoid's reach.
+                Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
+                Vec3 d = (glm::clamp(centre, cmin, cmax) - centre) * scale;
+                if (glm::dot(d, d) > br.r2)
                     continue;
                 // A cell wholly inside the brush needs no distance test per texel.
-                Vec3 far = glm::max(glm::abs(cmin - centre), glm::abs(cmin + s.cellSize_ - centre));
-                far *= scale;
-                bool inside = glm::dot(far, far) <= r2;
+                Vec3 far = glm::max(glm::abs(cmin - centre), glm::abs(cmax - centre)) * scale;
+                bool inside = glm::dot(far, far) <= br.r2;
                 // The spray sits still for many frames: an inside cell already wholly this colour
                 // is done.
-                if (inside && cellUniform_[cell] && cellColor_[cell] == paint)
+                if (inside && cellUniform_[cell] && cellColor_[cell] == br.paint)
                     continue;
+                CellPaint r;
+                uint32_t* flip = flipScratch_.data();
+                if (s.cellTail_[cell])
+                    r = inside ? PaintCell<false, true>(s, begin, end, pixels, total, br, flip)
+                               : PaintCell<true, true>(s, begin, end, pixels, total, br, flip);
+                else
+                    r = inside ? PaintCell<false, false>(s, begin, end, pixels, total, br, flip)
+                               : PaintCell<true, false>(s, begin, end, pixels, total, br, flip);
+                if (r.flips)
+                    for (PaintCounter* c : counters_)
+                        c->CountFlips(flip, s.GetBlocks() + begin, end - begin, total,
+                                      br.paintIsChange);
                 size_t before = changed;
-                for (uint32_t i = begin; i < end; ++i) {
-                    if (!inside) {
-                        float dx = (s.px_[i] - centre.x) * scale.x;
-                        float dy = (s.py_[i] - centre.y) * scale.y;
-                        float dz = (s.pz_[i] - centre.z) * scale.z;
-                        if (dx * dx + dy * dy + dz * dz > r2)
-                            continue;
-                    }
-                    uint32_t t = s.texel_[i];
-                    uint32_t old = pixels[t];
-                    if (old == paint)
-                        continue;
-                    pixels[t] = paint;
-                    ++changed;
-                    bool wasChange = old != clearPacked_;
-                    if (wasChange != paintIsChange)
-                        for (PaintCounter* c : counters_)
-                            c->OnFlip(t, paintIsChange);
-                }
+                changed += r.changed;
                 if (inside) {
                     cellUniform_[cell] = 1;
-                    cellColor_[cell] = paint;
+                    cellColor_[cell] = br.paint;
                 } else if (changed != before) {
                     cellUniform_[cell] = 0;
                 }
@@ -453,13 +621,33 @@ void PaintCounter::Recount() {
     counted_ = true;
 }
 
-void PaintCounter::OnFlip(uint32_t texel, bool nowChanged) {
-    if (!counted_ || (hasMask_ && !mask_[texel]))
+void PaintCounter::CountFlips(const uint32_t* flip, const uint32_t* blocks, size_t count,
+                              size_t texels, bool nowChanged) {
+    if (!counted_)
+        return;  // counts from scratch when next read
+    constexpr int n = PaintSurface::kLanes;
+    if (hasMask_ && mask_.size() != texels) {
+        counted_ = false;
         return;
+    }
+    size_t flips = 0;
+    for (size_t b = 0; b < count; ++b, flip += n) {
+        size_t first = static_cast<size_t>(blocks[b] & 0xffffffu) * n;
+        if (!hasMask_) {
+            for (int k = 0; k < n; ++k)
+                flips += flip[k];
+        } else if (first + n <= texels) {
+            for (int k = 0; k < n; ++k)
+                flips += flip[k] & mask_[first + k];
+        } else {
+            for (size_t k = 0; first + k < texels; ++k)
+                flips += flip[k] & mask_[first + k];
+        }
+    }
     if (nowChanged)
-        ++changed_;
+        changed_ += flips;
     else
-        --changed_;
+        changed_ -= flips;
 }
 
 float PaintCounter::GetRatio() {
