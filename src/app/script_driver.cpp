@@ -243,8 +243,10 @@ bool ScriptDriver::Feed(double now) {
     if (drag_) {
         const Drag& g = *drag_;
         if (now + kSlack >= g.start + g.duration) {
+            // The finger reaches the end, and lifts on the next frame, as a player's does: a
+            // lift in the same frame would hide the last stretch of the drag from the game.
             Input::FeedPointerMove(g.to);
-            Input::FeedPointerUp(g.to);
+            pendingUp_ = g.to;
             drag_.reset();
         } else {
             const float k = float((now - g.start) / g.duration);
@@ -260,6 +262,11 @@ bool ScriptDriver::Feed(double now) {
 }
 
 bool ScriptDriver::Start(const Action& a, double now) {
+    // A pointer action right at the end of a drag or a click lifts that finger first.
+    if (pendingUp_ && IsPointer(a.kind)) {
+        Input::FeedPointerUp(*pendingUp_);
+        pendingUp_.reset();
+    }
     switch (a.kind) {
         case Kind::Down:
             Input::FeedPointerDown(a.from);

@@ -303,6 +303,8 @@ TEST_F(SliceCli, DraggingChangesTheSpherifyPercentageByTwoHundredPerScreenWithin
          ok + Drag(6.0, 20, 1900) + Drag(7.0, 20, 1900) + At(8.0, "down", 540, 1192) +
              At(8.1, "move", 540, 1000) + At(8.2, "up", 540, 1000),
          -30},
+        // A scripted drag reaches its end before the finger lifts: 800 px of 1920 down.
+        {"one drag down", ok + Drag(6.0, 1400, 600), 800.0 / 1920.0 * 200.0},
         // Before play starts (panel never closed) a drag does nothing.
         {"before the start", Drag(2.0, 1900, 20), start},
     };
