@@ -3,52 +3,21 @@
 // BM_TweenUpdate2000Floats_*: the same 2,000 float tweens on both sides (0 to 100 over 0.3 to
 // 3 s in whole milliseconds, InOutQuad and OutBack by turns), each writing its value into an
 // array, stepped one 16 ms frame per iteration (tweeny counts time in whole milliseconds);
-// finished tweens start over so the count stays at 2,000. BM_TweenUpdateGameMix_kelvara: the game's kinds
-// (moves, alpha fades, rotations) plus 200 looping sequences with intervals and callbacks.
+// finished tweens start over so the count stays at 2,000. BM_TweenUpdateGameMix_kelvara: the game's
+// kinds (moves, alpha fades, rotations) plus 200 looping sequences with intervals and callbacks.
 // The "allocs_per_frame" counter is the heap allocations made during the timed frames.
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
 
 #ifdef KELVARA_HAVE_TWEENY
 #include <tweeny.h>
 #endif
-
-// The replaced operators pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -66,8 +35,9 @@ float DurationOf(int i) {
 }
 
 void ReportAllocations(benchmark::State& state, long before) {
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(Kelvara::AllocCounter::Count() - before) /
+                           static_cast<double>(state.iterations()));
 }
 
 void BM_TweenUpdate2000Floats_kelvara(benchmark::State& state) {
@@ -82,7 +52,7 @@ void BM_TweenUpdate2000Floats_kelvara(benchmark::State& state) {
             .SetLoops(-1);
     }
     Tweens::Update(kFrame);
-    const long before = allocations.load();
+    const long before = Kelvara::AllocCounter::Count();
     for (auto _ : state) {
         Tweens::Update(kFrame);
         benchmark::DoNotOptimize(values.data());
@@ -105,7 +75,7 @@ void BM_TweenUpdate2000Floats_tweeny(benchmark::State& state) {
         else
             tweens.push_back(tweeny::from(0.0f).to(100.0f).during(ms).via(tweeny::easing::backOut));
     }
-    const long before = allocations.load();
+    const long before = Kelvara::AllocCounter::Count();
     for (auto _ : state) {
         for (size_t i = 0; i < tweens.size(); ++i) {
             auto& t = tweens[i];
@@ -161,7 +131,7 @@ void BM_TweenUpdateGameMix_kelvara(benchmark::State& state) {
             .SetLoops(-1);
     }
     Tweens::Update(kFrame);
-    const long before = allocations.load();
+    const long before = Kelvara::AllocCounter::Count();
     for (auto _ : state) {
         Tweens::Update(kFrame);
         benchmark::DoNotOptimize(callbacks);

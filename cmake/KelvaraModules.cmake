@@ -39,7 +39,8 @@ function(kelvara_tests folder lib)
   endif()
   add_executable(${folder}_tests ${sources})
   kelvara_warnings(${folder}_tests)
-  target_link_libraries(${folder}_tests PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${folder}_tests PRIVATE ${lib} kelvara_test_support GTest::gtest GTest::gmock
+                                                GTest::gtest_main)
   target_compile_definitions(${folder}_tests PRIVATE
                              KELVARA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${folder}/data")
   # Silent audio back ends for every test; ./test sets the same for the programs they start.

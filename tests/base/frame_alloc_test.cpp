@@ -1,32 +1,13 @@
 // Counts heap allocations: a running frame must not make any.
 
-#include <cstdlib>
-#include <new>
-
 #include <gtest/gtest.h>
 
+#include "alloc_counter.h"
 #include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/frame_loop.h"
 #include "platform/input.h"
 #include "platform/scene.h"
-
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace Kelvara {
 namespace {
@@ -65,9 +46,9 @@ TEST(FrameLoopAllocations, AWarmFrameAllocatesNothing) {
         scene.CreateObject("spinner").AddComponent<Spinner>();
     loop.RunFrames(10);  // warm up: starts, first passes
 
-    const long before = allocations;
+    const long before = AllocCounter::Count();
     loop.RunFrames(300);
-    EXPECT_EQ(allocations - before, 0);
+    EXPECT_EQ(AllocCounter::Count() - before, 0);
     EXPECT_GT(sum, 0);
 }
 

@@ -2,45 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
 #include "tween_test_util.h"
-
-// The replaced operators pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace Kelvara {
 namespace {
@@ -78,20 +45,17 @@ TEST_F(TweenAllocations, NoneAfterTheCapacityPreset) {
         Tweens::KillAll();
     };
     // The counter itself counts.
-    counting = true;
+    const long start = AllocCounter::Count();
     int* volatile escaped = new int(1);  // kept: a new/delete pair may be optimised away
     delete escaped;
-    counting = false;
-    ASSERT_EQ(allocations.exchange(0), 1);
+    ASSERT_EQ(AllocCounter::Count() - start, 1);
     LogLines().clear();
 
     playOneRound();  // warm: the scene hook and lazy statics
     completions = 0;
-    allocations = 0;
-    counting = true;
+    const long before = AllocCounter::Count();
     playOneRound();
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(AllocCounter::Count() - before, 0);
     EXPECT_FALSE(LogContains("the pool grows"));
     EXPECT_EQ(completions, 1000 + 200);
 }

@@ -2,32 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "alloc_counter.h"
 #include "platform/ui_text.h"
 #include "ui_fixture.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// The replacements below pair malloc with free on purpose; GCC cannot see the pairing.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace Kelvara {
 namespace {
@@ -51,9 +28,9 @@ TEST(UiFrame, WarmFrameAllocatesNothing) {
     };
     frame();
     frame();
-    long before = allocations.load();
+    long before = AllocCounter::Count();
     frame();
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(AllocCounter::Count() - before, 0);
     EXPECT_FALSE(list.items.empty());
 }
 
