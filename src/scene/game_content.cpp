@@ -4,6 +4,7 @@
 #include "platform/resources.h"
 #include "platform/scene.h"
 #include "scene/face_view_templates.h"
+#include "scene/feature_templates.h"
 #include "scene/template_builders.h"
 #include "scene/ui_layout.h"
 
@@ -28,6 +29,7 @@ std::unique_ptr<GameContent> LoadGameContent(const std::filesystem::path& dir, s
     std::string parseError;
     // The template builders come first: the catalogue names their templates.
     RegisterFaceViewTemplates();
+    RegisterFeatureTemplates();
     RegisterUiTemplateBuilders();
     auto catJson = Json::ReadFile(dir / "catalogue.json", &parseError);
     if (!catJson) {

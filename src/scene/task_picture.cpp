@@ -11,6 +11,7 @@
 #include "platform/mesh_shapes.h"
 #include "platform/preview.h"
 #include "platform/scene.h"
+#include "scene/feature_templates.h"
 #include "scene/game_content.h"
 #include "ui/view_records.h"  // Required for: PaintColorButton
 
@@ -22,17 +23,18 @@ constexpr float kHeadRadius = 0.5f;  // the painted face view's sphere
 const Rgba kClay(1, 1, 1, 1);        // the head is white until sprayed
 const Rgba kBackdrop(0.86f, 0.93f, 1.0f, 1.0f);
 
-// Where each feature sits: a direction from the head's centre (face towards -z).
+// Where each feature sits: a direction from the head's centre (face towards -z). The ears'
+// height is where the side rays of the place-items step would put them.
 Vec3 FeatureDirection(PlaceableType kind) {
     switch (kind) {
         case PlaceableType::eyes:
-            return glm::normalize(Vec3(0, 0.2f, -1));
+            return glm::normalize(Vec3(0, 0.34f, -1));
         case PlaceableType::nose:
-            return Vec3(0, 0, -1);
+            return glm::normalize(Vec3(0, 0.02f, -1));
         case PlaceableType::mouth:
-            return glm::normalize(Vec3(0, -0.42f, -1));
+            return glm::normalize(Vec3(0, -0.56f, -1));
         case PlaceableType::ears:
-            return glm::normalize(Vec3(1, 0.05f, 0));
+            return Vec3(0, 0.06f, 0);
     }
     return Vec3(0, 0, -1);
 }
@@ -86,37 +88,78 @@ Rgba TargetColor(const Level& level, const PrefabsSO& prefabs) {
     return kClay;  // a level without a painting step keeps the clay white
 }
 
-// The head colour goes where the game puts it when it creates an item of that kind.
+// The head colour goes where the game puts it when it creates an item of that kind: on the
+// renderers the template lists (all of them when it lists none).
 void Tint(SceneObject& item, PlaceableType kind, Rgba head) {
-    auto visit = [&](auto& self, SceneObject& obj) -> void {
-        if (auto* rend = obj.GetComponent<MeshRenderer>()) {
-            auto& materials = rend->GetMaterials();
-            for (size_t i = 0; i < materials.size(); ++i) {
-                const bool tint = kind == PlaceableType::ears ||
-                                  (kind == PlaceableType::nose && i == 0) ||
-                                  (kind == PlaceableType::eyes &&
-                                   materials[i].GetName().find("EyesSkin") != std::string::npos);
-                if (tint)
-                    materials[i].SetColor(head);
-            }
+    auto tint = [&](MeshRenderer& rend) {
+        auto& materials = rend.GetMaterials();
+        for (size_t i = 0; i < materials.size(); ++i) {
+            const bool take = kind == PlaceableType::ears ||
+                              (kind == PlaceableType::nose && i == 0) ||
+                              (kind == PlaceableType::eyes &&
+                               materials[i].GetName().find("EyesSkin") != std::string::npos);
+            if (take)
+                materials[i].SetColor(head);
         }
+    };
+    if (auto* parts = item.GetComponent<FeatureParts>();
+        parts != nullptr && !parts->renderers.empty()) {
+        for (MeshRenderer* rend : parts->renderers)
+            tint(*rend);
+        return;
+    }
+    auto visit = [&](auto& self, SceneObject& obj) -> void {
+        if (auto* rend = obj.GetComponent<MeshRenderer>())
+            tint(*rend);
         for (Transform* child : obj.GetTransform().GetChildren())
             self(self, child->GetGameObject());
     };
     visit(visit, item);
 }
 
-// A clone of the template on the head's surface, facing into it as a placed item does.
+// A clone of the template on the head's surface, facing into it as a placed item does. An
+// ears item stays at the head's centre and its two ears go onto the sides, as the place-items
+// step puts them; a template without ear parts is put on the +x side.
 std::unique_ptr<SceneObject> PlaceOnHead(const SceneObject& templ, PlaceableType kind, Vec3 dir,
                                          Rgba head) {
     std::unique_ptr<SceneObject> item = templ.CloneTree();
     item->SetActive(true);
     Tint(*item, kind, head);
     Transform& t = item->GetTransform();
-    t.SetPosition(dir * kHeadRadius);
-    if (kind != PlaceableType::ears)
-        t.LookAt(t.GetPosition() - dir);  // forward is minus the surface normal
+    const auto* parts = item->GetComponent<FeatureParts>();
+    const float zDelta = parts != nullptr ? parts->zDelta : 0.0f;
+    if (kind == PlaceableType::ears) {
+        const float side = kHeadRadius + zDelta;
+        if (parts != nullptr && parts->leftEar != nullptr && parts->rightEar != nullptr) {
+            t.SetPosition(Vec3(0));
+            parts->leftEar->GetTransform().SetPosition(Vec3(side, dir.y, 0));
+            parts->rightEar->GetTransform().SetPosition(Vec3(-side, dir.y, 0));
+        } else {
+            t.SetPosition(Vec3(side, dir.y, 0));
+        }
+        return item;
+    }
+    t.SetPosition(dir * (kHeadRadius + zDelta));
+    t.LookAt(t.GetPosition() - dir);  // forward is minus the surface normal
+    if (kind == PlaceableType::eyes) {
+        // As the game does when it places eyes: no tilt about their own x axis.
+        const Vec3 e = t.GetLocalEulerAngles();
+        t.SetLocalEulerAngles(Vec3(0, e.y, e.z));
+    }
     return item;
+}
+
+// The target brows of an eyes step (-1: none).
+void ShowBrows(SceneObject& eyes, const Step& step, const Level& level) {
+    auto* parts = eyes.GetComponent<FeatureParts>();
+    const size_t count = parts != nullptr ? parts->brows.size() : 0;
+    if (step.browsIndex < 0 || size_t(step.browsIndex) >= count) {
+        Log::Write(Where(level) + "step " + std::to_string(step.index) + ": browsIndex " +
+                   std::to_string(step.browsIndex) + " is not one of the " + std::to_string(count) +
+                   " brows of the target eyes; no brows");
+        return;
+    }
+    parts->brows[size_t(step.browsIndex)]->SetActive(true);
 }
 
 }  // namespace
@@ -154,14 +197,10 @@ TaskHead BuildTaskHead(const Level& level, const PrefabsSO& prefabs) {
             continue;
         }
         const SceneObject& templ = *templates[size_t(step.targetIndex)];
-        const Vec3 dir = FeatureDirection(kind);
-        result.features.push_back(PlaceOnHead(templ, kind, dir, result.color));
-        if (kind == PlaceableType::ears) {  // the other side, mirrored
-            auto other = PlaceOnHead(templ, kind, dir * Vec3(-1, 1, 1), result.color);
-            const Vec3 s = other->GetTransform().GetLocalScale();
-            other->GetTransform().SetLocalScale(Vec3(-s.x, s.y, s.z));
-            result.features.push_back(std::move(other));
-        }
+        auto item = PlaceOnHead(templ, kind, FeatureDirection(kind), result.color);
+        if (kind == PlaceableType::eyes && step.browsIndex != -1)
+            ShowBrows(*item, step, level);
+        result.features.push_back(std::move(item));
     }
     return result;
 }

@@ -22,9 +22,9 @@ class SceneObject;
 inline constexpr int kTaskPictureSize = 512;  // texels a side
 
 // The target head as detached trees in world space: the head centred on the origin with its
-// face towards -z, and one clone of each target feature template placed on it (two for the
-// ears, one a mirror of the other). Bad indexes in the level are logged
-// ("task picture: level <id>: ...") and leave that part out.
+// face towards -z, and one clone of each target feature template placed on it (the ears item's
+// two ears on the head's sides; the eyes with the step's target brows). Bad indexes in the
+// level are logged ("task picture: level <id>: ...") and leave that part out.
 struct TaskHead {
     Rgba color{1, 1, 1, 1};  // the head's colour: the painting step's target colour button
     std::unique_ptr<SceneObject> head;

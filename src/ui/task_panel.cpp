@@ -11,7 +11,7 @@
 #include "platform/app.h"
 #include "platform/camera.h"
 #include "platform/ui_tween.h"
-#include "ui/task_picture.h"
+#include "scene/task_picture.h"
 #include "ui/ui_manager.h"
 
 namespace Kelvara {
@@ -31,7 +31,10 @@ void UIManager::InitTaskPanelAndButton() {
     ShowMainScreen();
     GameData& data = GameData::Instance();
     if (data.CurrentLevel != nullptr) {
-        std::shared_ptr<Sprite> sprite = TaskPicture::GetSprite(*data.CurrentLevel, data.Prefabs);
+        // The level's target head drawn by the renderer (a plain named circle in headless runs).
+        std::shared_ptr<Sprite> sprite = data.Prefabs != nullptr
+                                             ? MakeTaskSprite(*data.CurrentLevel, *data.Prefabs)
+                                             : MakeTaskSprite(*data.CurrentLevel);
         if (Image* buttonImage = mainScreen->taskButton->GetComponent<Image>())
             buttonImage->sprite = sprite;
         if (mainScreen->taskPanel->taskImage != nullptr)

@@ -14,6 +14,7 @@
 #include "platform/material.h"
 #include "platform/mesh_shapes.h"
 #include "platform/preview.h"
+#include "scene/feature_templates.h"
 #include "scene/game_content.h"
 #include "scene/task_picture.h"
 
@@ -176,12 +177,25 @@ TEST_F(PreviewTest, TaskHeadHasTheTargetFeaturesAndReportsBadIndexes) {
     auto content = LoadGameContent(KELVARA_SOURCE_DIR "/assets", &error);
     ASSERT_NE(content, nullptr) << error;
     Level level = content->levels->levels.at(0);
-    int places = 0, ears = 0;
+    int places = 0;
     for (const Step& s : level.steps)
-        if (s.type == StepType::placeItems)
-            ++places, ears += s.placeAbleType == PlaceableType::ears;
+        places += s.type == StepType::placeItems;
     TaskHead head = BuildTaskHead(level, content->catalogue->prefabs);
-    EXPECT_EQ(int(head.features.size()), places + ears);  // ears come as a pair
+    EXPECT_EQ(int(head.features.size()), places);  // one item a step: the ears are one pair
+    // The ears item's two ears sit on the two sides of the head, the rest on its front.
+    int ears = 0;
+    for (const auto& item : head.features) {
+        const auto* parts = item->GetComponent<FeatureParts>();
+        ASSERT_NE(parts, nullptr) << item->GetName();
+        if (parts->kind != PlaceableType::ears) {
+            EXPECT_LT(item->GetTransform().GetPosition().z, -0.4f) << item->GetName();
+            continue;
+        }
+        ++ears;
+        EXPECT_NEAR(parts->leftEar->GetTransform().GetPosition().x, 0.5f, 0.05f);
+        EXPECT_NEAR(parts->rightEar->GetTransform().GetPosition().x, -0.5f, 0.05f);
+    }
+    EXPECT_EQ(ears, 1);
 
     std::vector<std::string> lines;
     int id = Log::AddListener([&](std::string_view l) { lines.emplace_back(l); });

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/settings_keys.h"
-#include "ui/task_picture.h"
 #include "ui_game_fixture.h"
 
 namespace Kelvara::UiGameTest {
@@ -310,36 +309,6 @@ TEST_F(MainScreenTest, LayoutHasBigTouchTargetsOnScreen) {
     EXPECT_GE(ok.height, 120.0f);
     EXPECT_GE(ok.width, 400.0f);
     EXPECT_GE(ok.y, 0);
-}
-
-TEST(TaskPicture, ShowsTheTargetSkinColour) {
-    auto makeButton = [](Rgba color) {
-        auto t = SceneObject::CreateTemplate("PaintColorButton");
-        t->AddComponent<PaintColorButton>().curColor = color;
-        return t;
-    };
-    auto red = makeButton(Rgba(0.9f, 0.2f, 0.2f, 1));
-    auto blue = makeButton(Rgba(0.2f, 0.3f, 0.9f, 1));
-    PrefabsSO prefabs;
-    prefabs.painColorButtonPrefabs = {red.get(), blue.get()};
-    Level level;
-    level.steps.resize(1);
-    level.steps[0].type = StepType::painting;
-    for (int target : {0, 1}) {
-        level.steps[0].targetIndex = target;
-        auto tex = TaskPicture::Draw(level, &prefabs);
-        // The forehead, clear of the features.
-        Rgba px = tex->GetPixel(TaskPicture::kSize / 2, int(TaskPicture::kSize * 0.7f));
-        const Rgba want = target == 0 ? Rgba(0.9f, 0.2f, 0.2f, 1) : Rgba(0.2f, 0.3f, 0.9f, 1);
-        EXPECT_NEAR(px.r, want.r, 0.06f) << target;
-        EXPECT_NEAR(px.b, want.b, 0.06f) << target;
-        // The corners stay clear so the card shows through.
-        EXPECT_FLOAT_EQ(tex->GetPixel(0, 0).a, 0);
-    }
-    // A target outside the catalogue falls back to a skin tone rather than failing.
-    level.steps[0].targetIndex = 7;
-    auto tex = TaskPicture::Draw(level, &prefabs);
-    EXPECT_GT(tex->GetPixel(TaskPicture::kSize / 2, int(TaskPicture::kSize * 0.7f)).a, 0.9f);
 }
 
 }  // namespace

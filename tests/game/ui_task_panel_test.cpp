@@ -16,13 +16,16 @@ void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-3f) {
 
 TEST_F(TaskPanelTest, OpensOneSecondAfterTheLevelStartTutorial) {
     GameData::Instance().RealLevelIndex = 7;
+    level.id = 7;
+    level.levelTaskSprite = "LevelTask7";
     UIManager& ui = Build();
     EventSystem::Instance().MainEvents.ShowLevelStartTutorial.Publish();
     EXPECT_TRUE(IsShown("mainScreen"));
     EXPECT_EQ(ui.mainScreen->levelLbl->text, "Level 7");
-    // The task picture is on the button and in the panel.
+    // The level's task picture (headless: no renderer, so the plain sprite of that name) is on
+    // the button and in the panel.
     ASSERT_NE(ui.mainScreen->taskPanel->taskImage->sprite, nullptr);
-    EXPECT_EQ(ui.mainScreen->taskPanel->taskImage->sprite->shape, SpriteShape::Texture);
+    EXPECT_EQ(ui.mainScreen->taskPanel->taskImage->sprite->name, "LevelTask7");
     EXPECT_EQ(ui.mainScreen->taskButton->GetComponent<Image>()->sprite,
               ui.mainScreen->taskPanel->taskImage->sprite);
 
