@@ -40,6 +40,10 @@ class PaintCounter;
 class PaintSurface {
 public:
     static constexpr int kLanes = 8;
+    // The texels [first, first + kLanes) of a block, lane k held where bit k of lanes is set.
+    struct BlockTexels {
+        uint32_t first, lanes;
+    };
     // Where the texels of a block sit, lane by lane; lanes the block does not hold are zero.
     struct BlockPoints {
         float x[kLanes], y[kLanes], z[kLanes];
@@ -63,14 +67,15 @@ public:
         return {b.x[k], b.y[k], b.z[k]};
     }
     uint32_t GetTexelIndex(size_t i) const {
-        return BlockFirst(blocks_[order_[i] / kLanes]) + order_[i] % kLanes;
+        return blocks_[order_[i] / kLanes].first + order_[i] % kLanes;
     }
-    const uint32_t* GetBlocks() const { return blocks_.data(); }
+    const BlockTexels* GetBlocks() const { return blocks_.data(); }
     const BlockPoints* GetBlockPoints() const { return blockPoints_.data(); }
+    const glm::vec4* GetBlockSpheres() const { return blockSphere_.data(); }
 
 private:
     friend class Paintable;
-    static uint32_t BlockFirst(uint32_t block) { return (block & 0xffffffu) * kLanes; }
+    friend class PaintCounter;
     int width_ = 0, height_ = 0;
     Vec3 gridMin_{0}, cellSize_{1};
     Vec3 reach_{0};  // how far a cell's box may stick out of its grid cell
@@ -78,11 +83,11 @@ private:
     std::vector<uint32_t> cellStart_;    // blocks of cell c: [cellStart_[c], cellStart_[c + 1])
     std::vector<Vec3> cellLo_, cellHi_;  // box of each cell's points
     std::vector<int32_t> cellRect_;      // per cell: x0, y0, x1, y1 of its texels
-    // Per block, in cell order: the texels [first, first + 8) as first / 8 in the low 24 bits
-    // and, in the top 8, which lanes the block holds (texture sizes stay within 2^26 texels).
-    std::vector<uint32_t> blocks_;
+    std::vector<uint32_t> cellTexels_;   // texels per cell
+    std::vector<BlockTexels> blocks_;    // in cell order
     std::vector<BlockPoints> blockPoints_;
-    std::vector<uint8_t> cellTail_;  // 1: a block of the cell runs past the texture's end
+    std::vector<glm::vec4> blockSphere_;  // centre and radius around each block's points
+    std::vector<uint8_t> cellTail_;       // 1: a block of the cell runs past the texture's end
     size_t maxCellBlocks_ = 0;
     std::vector<uint32_t> order_;  // block * kLanes + lane of each texel, cell order
     std::vector<uint8_t> coverage_;
@@ -168,10 +173,12 @@ private:
     friend class Paintable;
     bool Sync();  // binds to the paintable and builds the mask when needed
     void Recount();
+    // Every texel of the cell turned from the clear colour to paint, or back.
+    void CountCellFlips(size_t cell, bool nowChanged);
     // A stamp turned the flagged texels of these blocks (flip[8 * b + k] == 1 for lane k of
     // block b) from the clear colour to paint, or back.
-    void CountFlips(const uint32_t* flip, const uint32_t* blocks, size_t count, size_t texels,
-                    bool nowChanged);
+    void CountFlips(const uint32_t* flip, const PaintSurface::BlockTexels* blocks, size_t count,
+                    size_t texels, bool nowChanged);
     void Detach();
 
     Paintable* paintable_ = nullptr;
@@ -182,6 +189,7 @@ private:
     bool hasMask_ = false;
     int maskWidth_ = 0, maskHeight_ = 0;
     size_t changed_ = 0, watched_ = 0;
+    std::vector<uint32_t> cellWatched_;  // watched texels per surface cell
     bool counted_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/paint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -199,7 +200,7 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
     for (size_t c = 0; c < cells; ++c)
         cellStart_[c + 1] += cellStart_[c];
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    blocks_.assign(protos.size(), 0);
+    blocks_.assign(protos.size(), BlockTexels{0, 0});
     blockPoints_.assign(protos.size(), BlockPoints{});
     order_.clear();
     order_.reserve(points.size());
@@ -212,14 +213,15 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
         cellRect_[c * 4] = cellRect_[c * 4 + 1] = INT32_MAX;
         cellRect_[c * 4 + 2] = cellRect_[c * 4 + 3] = INT32_MIN;
     }
-    std::vector<uint32_t> blockOfProto(protos.size());
+    cellTexels_.assign(cells, 0);
+    for (const Proto& p : protos)
+        cellTexels_[p.cell] += p.end - p.begin;
     for (size_t i = 0; i < protos.size(); ++i) {
         const Proto& p = protos[i];
         uint32_t at = fill[p.cell]++;
-        blockOfProto[i] = at;
         BlockPoints& b = blockPoints_[at];
         uint32_t first = texels[sorted[p.begin]] / kLanes * kLanes;
-        blocks_[at] = first / kLanes;
+        blocks_[at].first = first;
         for (uint32_t k = p.begin; k < p.end; ++k) {
             uint32_t t = texels[sorted[k]];
             Vec3 pt = points[sorted[k]];
@@ -227,7 +229,7 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
             b.x[lane] = pt.x;
             b.y[lane] = pt.y;
             b.z[lane] = pt.z;
-            blocks_[at] |= 1u << (24 + lane);
+            blocks_[at].lanes |= 1u << lane;
             cellLo_[p.cell] = glm::min(cellLo_[p.cell], pt);
             cellHi_[p.cell] = glm::max(cellHi_[p.cell], pt);
             int x = static_cast<int>(t % width), y = static_cast<int>(t / width);
@@ -238,9 +240,25 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
             rect[3] = std::max(rect[3], y + 1);
         }
     }
+    blockSphere_.assign(blocks_.size(), glm::vec4(0));
+    for (size_t at = 0; at < blocks_.size(); ++at) {
+        Vec3 blo(INFINITY), bhi(-INFINITY);
+        const BlockPoints& b = blockPoints_[at];
+        for (int k = 0; k < kLanes; ++k)
+            if (blocks_[at].lanes >> k & 1u) {
+                blo = glm::min(blo, Vec3(b.x[k], b.y[k], b.z[k]));
+                bhi = glm::max(bhi, Vec3(b.x[k], b.y[k], b.z[k]));
+            }
+        Vec3 mid = (blo + bhi) * 0.5f;
+        float reach = 0;
+        for (int k = 0; k < kLanes; ++k)
+            if (blocks_[at].lanes >> k & 1u)
+                reach = std::max(reach, glm::distance(mid, Vec3(b.x[k], b.y[k], b.z[k])));
+        blockSphere_[at] = glm::vec4(mid, reach);
+    }
     for (uint32_t at = 0; at < blocks_.size(); ++at)
         for (uint32_t k = 0; k < kLanes; ++k)
-            if (blocks_[at] >> (24 + k) & 1u)
+            if (blocks_[at].lanes >> k & 1u)
                 order_.push_back(at * kLanes + k);
 
     size_t total = static_cast<size_t>(width) * height;
@@ -249,7 +267,7 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
     for (size_t c = 0; c < cells; ++c) {
         maxCellBlocks_ = std::max<size_t>(maxCellBlocks_, cellStart_[c + 1] - cellStart_[c]);
         for (uint32_t b = cellStart_[c]; b < cellStart_[c + 1]; ++b)
-            if (BlockFirst(blocks_[b]) + kLanes > total)
+            if (blocks_[b].first + kLanes > total)
                 cellTail_[c] = 1;
     }
 
@@ -365,61 +383,92 @@ struct CellPaint {
 
 struct StampBrush {
     Vec3 centre, scale;
-    float r2;
+    float radius, r2, maxScale;
     uint32_t paint, clear;
     bool paintIsChange;
+    uint32_t flipOnClear;  // 1: a texel flips when it held the clear colour
 };
 
-// Paints the blocks [begin, end) of a cell: the texels of their lanes (inside the brush, when
-// Test) take the paint. Each block writes back its whole aligned run (lanes of other blocks get
-// what they hold), so the loops stay branch-free and the compiler vectorises them; Tail guards a
-// cell holding the last run of a texture whose size is not a multiple of eight. flip gets, per
-// block and lane, 1 where the texel crossed between the clear colour and a change.
+// Paints one block: the texels of its lanes (inside the brush, when Test) take the paint. The
+// block writes back its whole aligned run (lanes of other blocks get what they hold), so the
+// loops stay branch-free and the compiler vectorises them; Tail guards the last run of a
+// texture whose size is not a multiple of the block size. flip gets, per lane, 1 where the
+// texel crossed between the clear colour and a change; the counts add up into the sums.
+template <bool Test, bool Tail>
+inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::BlockPoints& pt,
+                       uint32_t* pixels, size_t total, const StampBrush& br, uint32_t* flip,
+                       uint32_t* changed, uint32_t* flipped) {
+    constexpr int n = PaintSurface::kLanes;
+    static constexpr auto kBit = [] {
+        std::array<uint32_t, n> bits{};
+        for (int k = 0; k < n; ++k)
+            bits[k] = 1u << k;
+        return bits;
+    }();
+    const size_t first = block.first;
+    uint32_t* p = pixels + first;
+    uint32_t old[n], in[n], out[n];
+    if constexpr (Tail) {
+        for (int k = 0; k < n; ++k)
+            old[k] = first + k < total ? p[k] : 0;
+    } else {
+        std::memcpy(old, p, sizeof(old));
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < n; ++k)
+        in[k] = (block.lanes & kBit[k]) ? ~0u : 0u;
+    if constexpr (Test) {
+#pragma GCC unroll 16
+        for (int k = 0; k < n; ++k) {
+            float dx = (pt.x[k] - br.centre.x) * br.scale.x;
+            float dy = (pt.y[k] - br.centre.y) * br.scale.y;
+            float dz = (pt.z[k] - br.centre.z) * br.scale.z;
+            in[k] &= dx * dx + dy * dy + dz * dz > br.r2 ? 0u : ~0u;
+        }
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < n; ++k) {
+        out[k] = (old[k] & ~in[k]) | (br.paint & in[k]);
+        changed[k] += in[k] & (old[k] != br.paint ? 1u : 0u);
+        flip[k] = in[k] & ((old[k] == br.clear ? 1u : 0u) ^ br.flipOnClear ^ 1u);
+        flipped[k] += flip[k];
+    }
+    if constexpr (Tail) {
+        for (int k = 0; k < n; ++k)
+            if (first + k < total)
+                p[k] = out[k];
+    } else {
+        std::memcpy(p, out, sizeof(out));
+    }
+}
+
+// Paints the blocks [begin, end) of a cell. In a cell the brush's surface cuts (Test), each
+// block's sphere says whether it is out of reach, wholly inside or needs the test per texel.
+// flip holds kLanes entries per block of the cell.
 template <bool Test, bool Tail>
 CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pixels,
                     size_t total, const StampBrush& br, uint32_t* flip) {
     constexpr int n = PaintSurface::kLanes;
-    static constexpr uint32_t kBit[n] = {1u << 24, 1u << 25, 1u << 26, 1u << 27,
-                                         1u << 28, 1u << 29, 1u << 30, 1u << 31};
-    const uint32_t* blocks = s.GetBlocks();
+    const PaintSurface::BlockTexels* blocks = s.GetBlocks();
     const PaintSurface::BlockPoints* points = s.GetBlockPoints();
-    const uint32_t flipWhenClear = br.paintIsChange ? 1u : 0u;
+    const glm::vec4* spheres = s.GetBlockSpheres();
     uint32_t changed[n] = {}, flipped[n] = {};
     for (uint32_t i = begin; i < end; ++i, flip += n) {
-        const uint32_t block = blocks[i];
-        const size_t first = static_cast<size_t>(block & 0xffffffu) * n;
-        uint32_t* p = pixels + first;
-        uint32_t old[n], in[n], out[n];
-        if constexpr (Tail) {
-            for (int k = 0; k < n; ++k)
-                old[k] = first + k < total ? p[k] : 0;
-        } else {
-            std::memcpy(old, p, sizeof(old));
-        }
-        for (int k = 0; k < n; ++k)
-            in[k] = (block & kBit[k]) ? ~0u : 0u;
         if constexpr (Test) {
-            const PaintSurface::BlockPoints& pt = points[i];
-            for (int k = 0; k < n; ++k) {
-                float dx = (pt.x[k] - br.centre.x) * br.scale.x;
-                float dy = (pt.y[k] - br.centre.y) * br.scale.y;
-                float dz = (pt.z[k] - br.centre.z) * br.scale.z;
-                in[k] &= dx * dx + dy * dy + dz * dz > br.r2 ? 0u : ~0u;
+            Vec3 d = (Vec3(spheres[i]) - br.centre) * br.scale;
+            float d2 = glm::dot(d, d), reach = spheres[i].w * br.maxScale;
+            float outer = br.radius + reach, inner = br.radius - reach;
+            if (d2 > outer * outer * 1.00001f) {
+                std::memset(flip, 0, n * sizeof(uint32_t));
+                continue;
+            }
+            if (inner > 0 && d2 <= inner * inner * 0.99999f) {
+                PaintBlock<false, Tail>(blocks[i], points[i], pixels, total, br, flip, changed,
+                                        flipped);
+                continue;
             }
         }
-        for (int k = 0; k < n; ++k) {
-            out[k] = (old[k] & ~in[k]) | (br.paint & in[k]);
-            changed[k] += in[k] & (old[k] != br.paint ? 1u : 0u);
-            flip[k] = in[k] & ((old[k] == br.clear ? 1u : 0u) ^ flipWhenClear ^ 1u);
-            flipped[k] += flip[k];
-        }
-        if constexpr (Tail) {
-            for (int k = 0; k < n; ++k)
-                if (first + k < total)
-                    p[k] = out[k];
-        } else {
-            std::memcpy(p, out, sizeof(out));
-        }
+        PaintBlock<Test, Tail>(blocks[i], points[i], pixels, total, br, flip, changed, flipped);
     }
     CellPaint r;
     for (int k = 0; k < n; ++k) {
@@ -427,6 +476,28 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
         r.flips += flipped[k];
     }
     return r;
+}
+// Paints every texel of the cell's blocks, which all hold one other colour: nothing to test or
+// count per texel. Runs the block holds whole are stored without being read.
+template <bool Tail>
+void FillCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pixels, size_t total,
+              uint32_t paint) {
+    constexpr int n = PaintSurface::kLanes;
+    constexpr uint32_t kAll = (1u << n) - 1;
+    const PaintSurface::BlockTexels* blocks = s.GetBlocks();
+    uint32_t fill[n];
+    for (int k = 0; k < n; ++k)
+        fill[k] = paint;
+    for (uint32_t i = begin; i < end; ++i) {
+        uint32_t* p = pixels + blocks[i].first;
+        if (!Tail && blocks[i].lanes == kAll) {
+            std::memcpy(p, fill, sizeof(fill));
+            continue;
+        }
+        for (int k = 0; k < n; ++k)
+            if ((!Tail || blocks[i].first + k < total) && (blocks[i].lanes >> k & 1u))
+                p[k] = paint;
+    }
 }
 }  // namespace
 
@@ -459,10 +530,13 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     StampBrush br;
     br.centre = centre;
     br.scale = scale;
+    br.radius = radius;
     br.r2 = radius * radius;
+    br.maxScale = std::max({scale.x, scale.y, scale.z});
     br.paint = Texture::Pack(color);
     br.clear = clearPacked_;
     br.paintIsChange = br.paint != clearPacked_;
+    br.flipOnClear = br.paintIsChange ? 1u : 0u;
     if (texture_->GetVersion() != ownVersion_)
         ForgetUniformCells();  // edited elsewhere
     uint32_t* pixels = texture_->EditPixelsInPlace();
@@ -490,7 +564,17 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
                     continue;
                 CellPaint r;
                 uint32_t* flip = flipScratch_.data();
-                if (s.cellTail_[cell])
+                if (inside && cellUniform_[cell]) {
+                    // The cell holds one other colour: fill it, its counts are known.
+                    if (s.cellTail_[cell])
+                        FillCell<true>(s, begin, end, pixels, total, br.paint);
+                    else
+                        FillCell<false>(s, begin, end, pixels, total, br.paint);
+                    r.changed = s.cellTexels_[cell];
+                    if ((cellColor_[cell] != br.clear) != br.paintIsChange)
+                        for (PaintCounter* c : counters_)
+                            c->CountCellFlips(cell, br.paintIsChange);
+                } else if (s.cellTail_[cell])
                     r = inside ? PaintCell<false, true>(s, begin, end, pixels, total, br, flip)
                                : PaintCell<true, true>(s, begin, end, pixels, total, br, flip);
                 else
@@ -618,11 +702,37 @@ void PaintCounter::Recount() {
         if (pixels[t] != clear)
             ++changed_;
     }
+    const PaintSurface& s = paintable_->surface_;
+    cellWatched_.assign(s.cellTexels_.begin(), s.cellTexels_.end());
+    if (hasMask_) {
+        constexpr int n = PaintSurface::kLanes;
+        for (size_t c = 0; c < cellWatched_.size(); ++c) {
+            uint32_t watched = 0;
+            for (uint32_t b = s.cellStart_[c]; b < s.cellStart_[c + 1]; ++b)
+                for (int k = 0; k < n; ++k)
+                    if (s.blocks_[b].lanes >> k & 1u)
+                        watched += mask_[s.blocks_[b].first + k];
+            cellWatched_[c] = watched;
+        }
+    }
     counted_ = true;
 }
 
-void PaintCounter::CountFlips(const uint32_t* flip, const uint32_t* blocks, size_t count,
-                              size_t texels, bool nowChanged) {
+void PaintCounter::CountCellFlips(size_t cell, bool nowChanged) {
+    if (!counted_)
+        return;  // counts from scratch when next read
+    if (cell >= cellWatched_.size()) {
+        counted_ = false;
+        return;
+    }
+    if (nowChanged)
+        changed_ += cellWatched_[cell];
+    else
+        changed_ -= cellWatched_[cell];
+}
+
+void PaintCounter::CountFlips(const uint32_t* flip, const PaintSurface::BlockTexels* blocks,
+                              size_t count, size_t texels, bool nowChanged) {
     if (!counted_)
         return;  // counts from scratch when next read
     constexpr int n = PaintSurface::kLanes;
@@ -632,7 +742,7 @@ void PaintCounter::CountFlips(const uint32_t* flip, const uint32_t* blocks, size
     }
     size_t flips = 0;
     for (size_t b = 0; b < count; ++b, flip += n) {
-        size_t first = static_cast<size_t>(blocks[b] & 0xffffffu) * n;
+        size_t first = blocks[b].first;
         if (!hasMask_) {
             for (int k = 0; k < n; ++k)
                 flips += flip[k];
