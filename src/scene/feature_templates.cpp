@@ -246,7 +246,8 @@ void BuildEyeball(SceneObject& eye, const EyeShape& s, Rgba irisColor) {
     AddPart(look, "Pupil", UnitBall(), Glossy("Pupil", Rgba(0.05f, 0.04f, 0.07f, 1), 0.95f),
             {Vec3(0, 0, irisFront(pr, 0)), kIdentityQuat, Vec3(pr, pr, 0.38f * pr)});
     const float hl = 0.3f * ir;
-    const Vec2 at(-0.36f * ir, 0.36f * ir);
+    // Up and left, towards the key light; under a heavy lid it shows lower down.
+    const Vec2 at(-0.36f * ir, (s.lid ? 0.0f : 0.36f) * ir);
     AddPart(look, "Shine", UnitBall(), Shine(),
             {Vec3(at, irisFront(at.x, at.y) - 0.45f * d), kIdentityQuat, Vec3(hl, hl, 0.4f * hl)});
     if (s.secondShine) {
@@ -260,7 +261,7 @@ void BuildEyeball(SceneObject& eye, const EyeShape& s, Rgba irisColor) {
 
 // A heavy upper lid of skin with a dark lash line along its edge, covering the top of the eye.
 void BuildLid(SceneObject& eye, const EyeShape& s) {
-    const float lr = s.radius * 1.1f;
+    const float lr = s.radius * 1.05f;
     std::vector<Vec2> dome;
     for (int i = 0; i <= 10; ++i) {
         const float a = 0.5f * 3.14159265f * float(i) / 10.0f;
@@ -269,7 +270,8 @@ void BuildLid(SceneObject& eye, const EyeShape& s) {
     // Tipped forwards so its front edge comes down over the pupil's top.
     SceneObject& lid = AddNode(eye, "Lid", {Vec3(0), EulerToQuat(Vec3(-14, 0, 0))});
     AddPart(lid, "LidSkin", BuildLathe(dome, 28), Glossy("EyesSkin", kSkin, 0.35f));
-    AddPart(lid, "Lashes", BuildTube(BuildArcPath(lr, 0, 360, 36), 0.13f * s.radius, 10, true),
+    // The lash line follows the front half of the lid's rim (the rim lies in the xz plane).
+    AddPart(lid, "Lashes", BuildTube(BuildArcPath(lr, 190, 350, 24), 0.085f * s.radius, 10),
             Glossy("Lashes", kInk, 0.6f), {Vec3(0), EulerToQuat(Vec3(90, 0, 0))});
 }
 
@@ -367,15 +369,15 @@ void BuildNose(SceneObject& root, FeatureParts& parts, const Entry& e) {
         nostrils(0.03f, -0.068f, -0.045f, 0.017f);
     } else if (e.style == "long") {
         along(BuildLathe({{0, -0.02f},
-                          {0.046f, -0.015f},
-                          {0.05f, 0.04f},
-                          {0.046f, 0.1f},
-                          {0.056f, 0.15f},
-                          {0.052f, 0.185f},
-                          {0.032f, 0.207f},
-                          {0, 0.214f}},
+                          {0.05f, -0.015f},
+                          {0.052f, 0.05f},
+                          {0.055f, 0.12f},
+                          {0.057f, 0.16f},
+                          {0.046f, 0.2f},
+                          {0.024f, 0.217f},
+                          {0, 0.221f}},
                          28),
-              Vec3(0, -0.5f, -1));
+              Vec3(0, -0.7f, -1));
     } else if (e.style == "wide") {
         ball(Vec3(0, -0.005f, -0.02f), Vec3(0.085f, 0.058f, 0.062f));
         for (float sx : {-1.0f, 1.0f})
