@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/app.h"
@@ -74,23 +75,34 @@ TEST(Paint, IncrementalCountMatchesARecount) {
 // Every stamp against a plain paint of each surface point: the same texels change, the return
 // value counts them, the dirty rectangle holds them and the counter follows. The stamps mix
 // brushes wholly inside the head, cutting its surface, the clear colour and a turned object.
-TEST(Paint, StampsMatchAPlainPaintOfEverySurfacePoint) {
-    Head h(96);
+// 37 x 37 texels: the texture ends in a partly used run of eight.
+class PaintStamps : public testing::TestWithParam<int> {};
+
+TEST_P(PaintStamps, MatchAPlainPaintOfEverySurfacePoint) {
+    const int res = GetParam();
+    Head h(res);
     h.obj.GetTransform().SetEulerAngles(Vec3(20, 35, 0));
     h.obj.GetTransform().SetLocalScale(Vec3(1.5f, 1, 1));
     h.paint->EnsureBuilt();
     const Transform& tr = h.obj.GetTransform();
     const PaintSurface& s = h.paint->GetSurface();
     std::vector<Vec3> world(s.GetTexelCount());
-    for (size_t i = 0; i < world.size(); ++i)
+    const uint32_t last = static_cast<uint32_t>(res * res - 1);
+    Vec3 lastPoint(NAN);
+    for (size_t i = 0; i < world.size(); ++i) {
         world[i] = tr.TransformPoint(s.GetPoint(i));
+        if (s.GetTexelIndex(i) == last)
+            lastPoint = world[i];
+    }
+    ASSERT_FALSE(std::isnan(lastPoint.x)) << "the texture's last texel should be on the surface";
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-0.7f, 0.7f);
     const Rgba colours[] = {kRed, Rgba(0, 0, 1, 1), kWhite, Rgba(0, 1, 0, 1)};
-    std::vector<uint8_t> all(96 * 96, 1);
+    std::vector<uint8_t> all(static_cast<size_t>(res) * res, 1);
     for (int n = 0; n < 40; ++n) {
-        Vec3 at(u(rng), u(rng), u(rng));
-        float radius = n % 5 == 0 ? 0.05f : 0.1f + 0.08f * (n % 4);
+        // First the whole head, then brushes through the texture's last texel, then anywhere.
+        Vec3 at = n == 0 ? Vec3(0) : n < 3 ? lastPoint : Vec3(u(rng), u(rng), u(rng));
+        float radius = n == 0 ? 2.0f : n % 5 == 0 ? 0.05f : 0.1f + 0.08f * (n % 4);
         uint32_t paint = Texture::Pack(colours[n % 4]);
         std::vector<uint32_t> expect = h.paint->GetTexture()->GetPixels();
         for (size_t i = 0; i < world.size(); ++i) {
@@ -112,7 +124,7 @@ TEST(Paint, StampsMatchAPlainPaintOfEverySurfacePoint) {
             if (after[t] == before[t])
                 continue;
             ++diff;
-            int x = static_cast<int>(t % 96), y = static_cast<int>(t / 96);
+            int x = static_cast<int>(t % res), y = static_cast<int>(t / res);
             if (x < dirty.x0 || x >= dirty.x1 || y < dirty.y0 || y >= dirty.y1)
                 ++outsideDirty;
         }
@@ -122,6 +134,7 @@ TEST(Paint, StampsMatchAPlainPaintOfEverySurfacePoint) {
         ASSERT_EQ(h.counter->GetChangedCount(), CountChanged(*h.paint, all)) << "stamp " << n;
     }
 }
+INSTANTIATE_TEST_SUITE_P(Paint, PaintStamps, testing::Values(96, 37));
 
 TEST(Paint, ClearingResetsTheRatioAndSetsTheClearColour) {
     Head h;
