@@ -69,7 +69,7 @@ SceneObject& BuildRoom(Scene& scene, const Json::Value& values) {
             cloth, Vec3(0, 0.01f, 0));
     // The modelling stand the head sits on: it lifts the head to the camera's height, so the
     // camera looks down onto the table instead of along its top.
-    const float standHeight = values.value("standHeight", 0.45f);
+    const float standHeight = values.value("standHeight", 0.43f);
     Material standMetal("Stand", Rgba(0.55f, 0.6f, 0.68f, 1));
     standMetal.SetSmoothness(0.6f);
     AddMesh(scene, &table.GetTransform(), "StandFoot", MeshShapes::BuildCylinder(0.42f, 0.06f, 48),
@@ -78,7 +78,7 @@ SceneObject& BuildRoom(Scene& scene, const Json::Value& values) {
             MeshShapes::BuildCylinder(0.12f, standHeight - 0.1f, 24), standMetal,
             Vec3(0, standHeight * 0.5f, 0));
     Material standTop("StandTop", clothColor);
-    AddMesh(scene, &table.GetTransform(), "StandTop", MeshShapes::BuildCylinder(0.55f, 0.05f, 48),
+    AddMesh(scene, &table.GetTransform(), "StandTop", MeshShapes::BuildCylinder(0.42f, 0.05f, 48),
             standTop, Vec3(0, standHeight - 0.025f, 0));
     Material legWood("TableLeg", woodColor * Rgba(0.85f, 0.85f, 0.85f, 1));
     const float legHeight = tableTop.y - 0.22f - floorY;
