@@ -138,7 +138,7 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
         return static_cast<uint32_t>(c[0] + dims_[0] * (c[1] + dims_[1] * c[2]));
     };
 
-    // Texels in texture order: rows by counting, then each row by x.
+    // Texels in texture order: rows by counting, then each row by x (each texel is there once).
     std::vector<uint32_t> sorted(points.size());
     {
         std::vector<uint32_t> rowStart(static_cast<size_t>(height) + 1, 0);
@@ -146,12 +146,29 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
             ++rowStart[t / width + 1];
         for (int y = 0; y < height; ++y)
             rowStart[y + 1] += rowStart[y];
-        std::vector<uint32_t> fill(rowStart.begin(), rowStart.end() - 1);
+        std::vector<uint32_t> fill(rowStart.begin(), rowStart.end() - 1), byRow(texels.size());
         for (uint32_t i = 0; i < texels.size(); ++i)
-            sorted[fill[texels[i] / width]++] = i;
-        for (int y = 0; y < height; ++y)
-            std::sort(sorted.begin() + rowStart[y], sorted.begin() + rowStart[y + 1],
-                      [&](uint32_t i, uint32_t j) { return texels[i] < texels[j]; });
+            byRow[fill[texels[i] / width]++] = i;
+        std::vector<uint32_t> atX(static_cast<size_t>(width), UINT32_MAX);
+        std::vector<Vec3> orderedPoints(points.size());
+        std::vector<uint32_t> orderedTexels(texels.size());
+        size_t next = 0;
+        for (int y = 0; y < height; ++y) {
+            for (uint32_t j = rowStart[y]; j < rowStart[y + 1]; ++j)
+                atX[texels[byRow[j]] % width] = byRow[j];
+            if (rowStart[y] == rowStart[y + 1])
+                continue;
+            for (int x = 0; x < width; ++x)
+                if (atX[x] != UINT32_MAX) {
+                    orderedPoints[next] = points[atX[x]];
+                    orderedTexels[next++] = texels[atX[x]];
+                    atX[x] = UINT32_MAX;
+                }
+        }
+        points = std::move(orderedPoints);
+        texels = std::move(orderedTexels);
+        for (uint32_t i = 0; i < sorted.size(); ++i)
+            sorted[i] = i;
     }
 
     // Runs of the same aligned eight texels become one block, in the cell of their middle. A
