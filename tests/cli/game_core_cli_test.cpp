@@ -2,27 +2,24 @@
 // designer keys, all through the kelvara program's command line, the event log, the state dump
 // and the settings file in the data folder.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "cli_support.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#ifndef KELVARA_EXE
-#error "the cli tests need the path of the kelvara program in KELVARA_EXE"
-#endif
-
 namespace {
+
+using CliSupport::Quote;
+using CliSupport::ReadText;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -30,20 +27,6 @@ using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr const char* kRestartLine = "<color=green>RESTART</color>";
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // What a first start-up stores in an empty data folder.
 Json DefaultStore(int levelCount = 1) {
@@ -62,9 +45,7 @@ int LevelIdOfSlot(int slot) {
 class GameCoreCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = fs::temp_directory_path() /
-              ("kelvara-core-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        dir = CliSupport::MakeTestFolder("kelvara-core");
         data = dir / "data";
         fs::create_directories(data);
     }
@@ -79,15 +60,11 @@ protected:
     int Run(const std::string& args) {
         fs::remove(dir / "events.jsonl");
         fs::remove(dir / "state.json");
-        const fs::path out = dir / "output.txt";
-        const std::string command = Quote(KELVARA_EXE) + " --headless --data-dir " +
-                                    Quote(data.string()) + " --events " +
-                                    Quote((dir / "events.jsonl").string()) + " --state " +
-                                    Quote((dir / "state.json").string()) + " " + args + " >" +
-                                    Quote(out.string()) + " 2>&1";
-        const int status = std::system(command.c_str());
-        output = ReadText(out);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return CliSupport::RunKelvara("--headless --data-dir " + Quote(data.string()) +
+                                          " --events " + Quote((dir / "events.jsonl").string()) +
+                                          " --state " + Quote((dir / "state.json").string()) + " " +
+                                          args,
+                                      dir / "output.txt", output);
     }
 
     // Runs with a script of JSON lines.

@@ -1,49 +1,30 @@
 // Runs the built kelvara program as a player's tools would: through its command line.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "cli_support.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#ifndef KELVARA_EXE
-#error "the cli tests need the path of the kelvara program in KELVARA_EXE"
-#endif
-
 namespace {
+
+using CliSupport::Quote;
+using CliSupport::ReadText;
 
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = fs::temp_directory_path() /
-              ("kelvara-cli-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        dir = CliSupport::MakeTestFolder("kelvara-cli");
         fs::create_directories(dir / "data");
     }
     void TearDown() override {
@@ -54,13 +35,8 @@ protected:
     // Runs kelvara with a fresh data folder; returns the exit code, fills `output` (stdout and
     // stderr together).
     int Run(const std::string& args) {
-        const fs::path out = dir / "output.txt";
-        const std::string command = Quote(KELVARA_EXE) + " --data-dir " +
-                                    Quote((dir / "data").string()) + " " + args + " >" +
-                                    Quote(out.string()) + " 2>&1";
-        const int status = std::system(command.c_str());
-        output = ReadText(out);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return CliSupport::RunKelvara("--data-dir " + Quote((dir / "data").string()) + " " + args,
+                                      dir / "output.txt", output);
     }
 
     fs::path Script(const std::string& text, const std::string& name = "script.jsonl") {

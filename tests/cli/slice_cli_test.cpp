@@ -9,27 +9,24 @@
 // ends on frame n - 1 + 60 d. A script's click goes down on the frame of its "t" and up (the
 // button fires) on the next one.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "cli_support.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#ifndef KELVARA_EXE
-#error "the cli tests need the path of the kelvara program in KELVARA_EXE"
-#endif
-
 namespace {
+
+using CliSupport::Quote;
+using CliSupport::ReadText;
 
 using ::testing::ElementsAre;
 using Json = nlohmann::json;
@@ -43,20 +40,6 @@ constexpr int kOkFrame = 91;
 // The frame on which a wait of `seconds` started on `frame` ends.
 int WaitEnds(int frame, double seconds) {
     return frame - 1 + int(std::lround(seconds * kFps));
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 std::string Point(double x, double y) {
@@ -86,9 +69,7 @@ struct Event {
 class SliceCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = fs::temp_directory_path() /
-              ("kelvara-slice-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        dir = CliSupport::MakeTestFolder("kelvara-slice");
         data = dir / "data";
         fs::create_directories(data);
     }
@@ -104,15 +85,11 @@ protected:
         fs::remove(dir / "state.json");
         const fs::path script = dir / "script.jsonl";
         std::ofstream(script, std::ios::binary) << lines;
-        const fs::path out = dir / "output.txt";
-        const std::string command =
-            Quote(KELVARA_EXE) + " --headless --seed 3 --data-dir " + Quote(data.string()) +
-            " --events " + Quote((dir / "events.jsonl").string()) + " --state " +
-            Quote((dir / "state.json").string()) + " --script " + Quote(script.string()) + " " +
-            args + " >" + Quote(out.string()) + " 2>&1";
-        const int status = std::system(command.c_str());
-        output = ReadText(out);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return CliSupport::RunKelvara("--headless --seed 3 --data-dir " + Quote(data.string()) +
+                                          " --events " + Quote((dir / "events.jsonl").string()) +
+                                          " --state " + Quote((dir / "state.json").string()) +
+                                          " --script " + Quote(script.string()) + " " + args,
+                                      dir / "output.txt", output);
     }
 
     void WriteSettings(const std::string& text) {
