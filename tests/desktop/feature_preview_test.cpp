@@ -11,6 +11,7 @@
 
 #include "content/level.h"
 #include "content/prefabs.h"
+#include "offscreen_suite.h"
 #include "platform/app.h"
 #include "platform/desktop.h"
 #include "platform/preview.h"
@@ -23,34 +24,7 @@ namespace {
 
 constexpr int kCell = 256;
 
-class FeaturePreviewTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Log::SetQuiet(true);
-        DesktopOptions options;
-        options.offscreen = true;
-        options.width = 64;
-        options.height = 64;
-        options.openAudio = false;
-        options.openHaptics = false;
-        backend_ = CreateDesktopBackend(options).release();
-        if (backend_ == nullptr)
-            reason_ = DesktopFailureReason();
-    }
-    static void TearDownTestSuite() {
-        delete backend_;
-        backend_ = nullptr;
-        Log::SetQuiet(false);
-    }
-    void SetUp() override {
-        if (backend_ == nullptr)
-            GTEST_SKIP() << "no offscreen GLES 3 context: " << reason_;
-    }
-    static PlatformBackend* backend_;
-    static std::string reason_;
-};
-PlatformBackend* FeaturePreviewTest::backend_ = nullptr;
-std::string FeaturePreviewTest::reason_;
+using FeaturePreviewTest = OffscreenSuite<64, 64>;
 
 std::shared_ptr<Texture> Picture(const Level& level, const PrefabsSO& prefabs) {
     TaskHead head = BuildTaskHead(level, prefabs);

@@ -9,6 +9,7 @@
 
 #include "content/level.h"
 #include "content/prefabs.h"
+#include "offscreen_suite.h"
 #include "platform/app.h"
 #include "platform/desktop.h"
 #include "platform/material.h"
@@ -49,34 +50,7 @@ TEST(Preview, WithoutARendererThereIsNoPicture) {
     EXPECT_EQ(RenderPreview(*sphere, PreviewCamera{}, 64, 64), nullptr);
 }
 
-class PreviewTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Log::SetQuiet(true);
-        DesktopOptions options;
-        options.offscreen = true;
-        options.width = 64;
-        options.height = 64;
-        options.openAudio = false;
-        options.openHaptics = false;
-        backend_ = CreateDesktopBackend(options).release();
-        if (backend_ == nullptr)
-            reason_ = DesktopFailureReason();
-    }
-    static void TearDownTestSuite() {
-        delete backend_;
-        backend_ = nullptr;
-        Log::SetQuiet(false);
-    }
-    void SetUp() override {
-        if (backend_ == nullptr)
-            GTEST_SKIP() << "no offscreen GLES 3 context: " << reason_;
-    }
-    static PlatformBackend* backend_;
-    static std::string reason_;
-};
-PlatformBackend* PreviewTest::backend_ = nullptr;
-std::string PreviewTest::reason_;
+using PreviewTest = OffscreenSuite<64, 64>;
 
 TEST_F(PreviewTest, SphereFillsTheCentreWithItsColourOverTransparency) {
     const Rgba red(0.9f, 0.15f, 0.15f, 1);
