@@ -26,7 +26,7 @@ public:
 // when it is lower than that).
 class BlobShadow : public ComponentT<BlobShadow, Behaviour> {
 public:
-    float radius = 0.6f;     // world units, grows a little with the object's scale
+    float radius = 0.6f;  // world units, grows a little with the object's scale
     float opacity = 0.35f;
     float groundHeight = 0;  // world y of the surface the shadow falls on
 };

@@ -78,8 +78,8 @@ void main() {
     if (uSmoothness > 0.3) {
         vec3 h = normalize(l + v);
         float shininess = mix(16.0, 180.0, uSmoothness);
-        float spec = pow(max(dot(n, h), 0.0), shininess) * (uSmoothness - 0.3) * 1.6;
-        color += uKeyColor * spec;
+        float specular = pow(max(dot(n, h), 0.0), shininess) * (uSmoothness - 0.3) * 1.6;
+        color += uKeyColor * specular;
     }
     // A gentle shoulder instead of a hard clip on bright colours.
     color = color / (1.0 + max(color - 0.85, 0.0));

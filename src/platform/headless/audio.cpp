@@ -121,7 +121,8 @@ void AudioSource::SetVolume(float volume) {
 
 void AudioSource::Play() {
     Stop();
-    if (clip.empty()) return;
+    if (clip.empty())
+        return;
     WriteSoundLine("sound", clip, volume_);
     const AudioClip* c = Audio::FindClip(clip);
     if (c == nullptr) {
