@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Bounds {
     static Bounds FromMinMax(Vec3 min, Vec3 max) {
         return {(min + max) * 0.5f, (max - min) * 0.5f};
     }
+    // The box around the points; no points: an empty box at the origin.
+    static Bounds FromPoints(std::span<const Vec3> points);
     Vec3 GetMin() const { return center - extents; }
     Vec3 GetMax() const { return center + extents; }
     Vec3 GetSize() const { return extents * 2.0f; }

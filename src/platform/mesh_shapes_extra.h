@@ -33,7 +33,7 @@ Mesh BuildExtrusion(const std::vector<Vec2>& outline, float depth);
 
 // Adds `part`, moved by `transform`, to `into` as triangles of sub-mesh `subMesh` (made when
 // missing). A mirroring transform keeps the triangles facing out. `into` keeps or gains UVs
-// only when both have them.
+// only when both have them; colours are kept when either has them (white for the other).
 void AppendMesh(Mesh& into, const Mesh& part, const Mat4& transform, size_t subMesh = 0);
 
 }  // namespace Kelvara::MeshShapes

@@ -150,6 +150,22 @@ TEST(ExtraShapes, TubeRadiiAndEndsAreWhereTheyAreAsked) {
     EXPECT_NEAR(b.GetMax().y, 0.2f, 1e-3f);
 }
 
+TEST(ExtraShapes, AppendKeepsOneColourPerVertex) {
+    Mesh tinted = BuildLathe({{0, 0}, {0.1f, 0.1f}, {0, 0.2f}}, 8);
+    tinted.SetColors(std::vector<Rgba>(tinted.GetVertexCount(), Rgba(1, 0, 0, 1)));
+    const Mesh plain = BuildExtrusion({{0, 0}, {1, 0}, {0, 1}}, 0.1f);
+    Mesh m;
+    AppendMesh(m, plain, Mat4(1));
+    AppendMesh(m, tinted, Mat4(1));
+    AppendMesh(m, plain, Mat4(1));
+    ASSERT_EQ(m.GetColors().size(), m.GetVertexCount());
+    const size_t n = plain.GetVertexCount();
+    EXPECT_EQ(m.GetColors()[n - 1], Rgba(1));
+    EXPECT_EQ(m.GetColors()[n], Rgba(1, 0, 0, 1));
+    EXPECT_EQ(m.GetColors()[n + tinted.GetVertexCount() - 1], Rgba(1, 0, 0, 1));
+    EXPECT_EQ(m.GetColors().back(), Rgba(1));
+}
+
 TEST(ExtraShapes, UnusableInputGivesAnEmptyMeshAndALogLine) {
     std::vector<std::string> lines;
     const int id = Log::AddListener([&](std::string_view l) { lines.emplace_back(l); });

@@ -24,6 +24,17 @@ bool Bounds::Contains(Vec3 p) const {
     return d.x <= extents.x && d.y <= extents.y && d.z <= extents.z;
 }
 
+Bounds Bounds::FromPoints(std::span<const Vec3> points) {
+    if (points.empty())
+        return {};
+    Vec3 lo = points[0], hi = points[0];
+    for (Vec3 p : points) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return FromMinMax(lo, hi);
+}
+
 void Bounds::Encapsulate(Vec3 p) {
     Vec3 lo = glm::min(GetMin(), p);
     Vec3 hi = glm::max(GetMax(), p);
@@ -133,16 +144,7 @@ std::vector<uint32_t> Mesh::GetAllIndices() const {
 }
 
 void Mesh::RecalculateBounds() {
-    if (positions_.empty()) {
-        bounds_ = {};
-    } else {
-        Vec3 lo = positions_[0], hi = positions_[0];
-        for (const Vec3& p : positions_) {
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
-        }
-        bounds_ = Bounds::FromMinMax(lo, hi);
-    }
+    bounds_ = Bounds::FromPoints(positions_);
     MarkChanged();
 }
 

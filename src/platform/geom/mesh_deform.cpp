@@ -146,12 +146,7 @@ void SpherifyModifier::OnInputChanged(std::span<const Vec3> input) {
     toSphere_.resize(input.size());
     if (input.empty())
         return;
-    Vec3 lo = input[0], hi = input[0];
-    for (Vec3 p : input) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    Vec3 centre = (lo + hi) * 0.5f;
+    Vec3 centre = Bounds::FromPoints(input).center;
     double sum = 0;
     for (Vec3 p : input)
         sum += glm::length(p - centre);
@@ -322,16 +317,8 @@ void ModifyObject::Rebuild(bool refit) {
         input = stageOutputs_[s];
         // Later modifiers fit the shape the earlier ones made (a spherified box's lattice hugs
         // the ball).
-        if (s + 1 < modifiers_.size()) {
-            Vec3 lo(0), hi(0);
-            if (!input.empty())
-                lo = hi = input[0];
-            for (Vec3 p : input) {
-                lo = glm::min(lo, p);
-                hi = glm::max(hi, p);
-            }
-            bounds = Bounds::FromMinMax(lo, hi);
-        }
+        if (s + 1 < modifiers_.size())
+            bounds = Bounds::FromPoints(input);
     }
     boundModifierCount_ = modifiers_.size();
     ready_ = true;
@@ -373,6 +360,7 @@ void ModifyObject::Apply() {
 
 void ModifyObject::WriteWorking(std::span<const Vec3> positions) {
     std::vector<Vec3>& out = working_->EditPositions();
+    assert(out.size() == positions.size() && "working mesh changed size: call MeshUpdated()");
     std::copy(positions.begin(), positions.end(), out.begin());
     RecalculateNormals(*working_);
     working_->RecalculateBounds();
@@ -418,11 +406,11 @@ void ModifyObject::BuildNormalWelds() {
 void ModifyObject::RecalculateNormals(Mesh& mesh) {
     const std::vector<Vec3>& pos = mesh.GetPositions();
     std::fill(weldNormals_.begin(), weldNormals_.end(), Vec3(0));
-    // Positions are per vertex; a weld group's members share a position, so any member will do.
+    // The snapshot's triangles, which weldTris_ was built from, over the working positions.
     const std::vector<uint32_t>& all = weldTris_;
     size_t t = 0;
-    for (size_t s = 0; s < mesh.GetSubMeshCount(); ++s) {
-        const std::vector<uint32_t>& idx = mesh.GetIndices(s);
+    for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s) {
+        const std::vector<uint32_t>& idx = cached_.GetIndices(s);
         for (size_t k = 0; k + 2 < idx.size(); k += 3, t += 3) {
             Vec3 a = pos[idx[k]], b = pos[idx[k + 1]], c = pos[idx[k + 2]];
             Vec3 n = glm::cross(b - a, c - a);  // twice the area: big faces weigh more

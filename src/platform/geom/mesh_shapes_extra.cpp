@@ -332,6 +332,14 @@ void AppendMesh(Mesh& into, const Mesh& part, const Mat4& transform, size_t subM
     }
     if (keepUvs)
         uvs.insert(uvs.end(), part.GetUVs().begin(), part.GetUVs().end());
+    // No colours means white, so a coloured side pads the other with white and nothing is lost.
+    std::vector<Rgba> colors;
+    if (!into.GetColors().empty() || !part.GetColors().empty()) {
+        colors = into.GetColors();
+        colors.resize(base, Rgba(1));
+        colors.insert(colors.end(), part.GetColors().begin(), part.GetColors().end());
+        colors.resize(positions.size(), Rgba(1));
+    }
 
     if (into.GetSubMeshCount() <= subMesh)
         into.SetSubMeshCount(subMesh + 1);
@@ -347,6 +355,7 @@ void AppendMesh(Mesh& into, const Mesh& part, const Mat4& transform, size_t subM
     into.SetPositions(std::move(positions));
     into.SetNormals(std::move(normals));
     into.SetUVs(std::move(uvs));
+    into.SetColors(std::move(colors));
     into.SetIndices(subMesh, std::move(indices));
     into.RecalculateBounds();
 }
