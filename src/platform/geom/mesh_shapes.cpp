@@ -5,11 +5,31 @@
 #include <string>
 
 #include "platform/app.h"
+#include "platform/geom/mesh_build.h"
 
 namespace Kelvara::MeshShapes {
 
+int AtLeast(int value, int min, const char* what) {
+    if (value >= min)
+        return value;
+    Log::Write(std::string("mesh: ") + what + " " + std::to_string(value) + " is below " +
+               std::to_string(min) + "; using " + std::to_string(min));
+    return min;
+}
+
+Mesh FinishMesh(std::string name, std::vector<Vec3> positions, std::vector<Vec3> normals,
+                std::vector<Vec2> uvs, std::vector<uint32_t> indices) {
+    Mesh m(std::move(name));
+    m.SetPositions(std::move(positions));
+    m.SetNormals(std::move(normals));
+    m.SetUVs(std::move(uvs));
+    m.SetSubMeshCount(1);
+    m.SetIndices(0, std::move(indices));
+    m.RecalculateBounds();
+    return m;
+}
+
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr float kAtlasMargin = 0.03f;  // of a face's atlas cell, on each side
 
 struct Builder {
@@ -32,24 +52,10 @@ struct Builder {
     void Triangle(uint32_t a, uint32_t b, uint32_t c) { indices.insert(indices.end(), {a, b, c}); }
 
     Mesh Finish(std::string name) {
-        Mesh m(std::move(name));
-        m.SetPositions(std::move(positions));
-        m.SetNormals(std::move(normals));
-        m.SetUVs(std::move(uvs));
-        m.SetSubMeshCount(1);
-        m.SetIndices(0, std::move(indices));
-        m.RecalculateBounds();
-        return m;
+        return FinishMesh(std::move(name), std::move(positions), std::move(normals), std::move(uvs),
+                          std::move(indices));
     }
 };
-
-int AtLeast(int value, int min, const char* what) {
-    if (value >= min)
-        return value;
-    Log::Write(std::string("mesh: ") + what + " " + std::to_string(value) + " is below " +
-               std::to_string(min) + "; using " + std::to_string(min));
-    return min;
-}
 
 float NotNegative(float value, const char* what) {
     if (value >= 0.0f)

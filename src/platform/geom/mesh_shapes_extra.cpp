@@ -6,21 +6,13 @@
 #include <string>
 
 #include "platform/app.h"
+#include "platform/geom/mesh_build.h"
 
 namespace Kelvara::MeshShapes {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kMinGap = 1e-6f;  // points closer than this are one point
-
-int AtLeast(int value, int min, const char* what) {
-    if (value >= min)
-        return value;
-    Log::Write(std::string("mesh: ") + what + " " + std::to_string(value) + " is below " +
-               std::to_string(min) + "; using " + std::to_string(min));
-    return min;
-}
 
 bool IsFinite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -81,14 +73,8 @@ struct RingBuilder {
                            {ring + uint32_t(j), ring + uint32_t((j + 1) % sides), pole});
     }
     Mesh Finish(std::string name) {
-        Mesh m(std::move(name));
-        m.SetPositions(std::move(positions));
-        m.SetNormals(std::move(normals));
-        m.SetUVs(std::move(uvs));
-        m.SetSubMeshCount(1);
-        m.SetIndices(0, std::move(indices));
-        m.RecalculateBounds();
-        return m;
+        return FinishMesh(std::move(name), std::move(positions), std::move(normals), std::move(uvs),
+                          std::move(indices));
     }
 };
 
