@@ -152,7 +152,8 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
         &Stretch(designerPanel, "ColorPickPanelDesignerButtons").GetTransform();
     designerPanel.SetActive(false);
 
-    SceneObject& bar = Box(root, "progressBar", {0.5f, 0}, {640, 72}, {0, 580});
+    // The fill carries the field's name, so scripts and the state dump find the fill by it.
+    SceneObject& bar = Box(root, "ProgressBarPanel", {0.5f, 0}, {640, 72}, {0, 580});
     AddImage(bar, s.pill, Rgba(1, 1, 1, 0.95f), false);
     ms.progressBarCanvasRenderer = &bar.AddComponent<CanvasGroup>();
     Image& fill = AddImage(Stretch(bar, "progressBar", 10), s.flatPill, kGreen, false);

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,41 @@ TEST_F(MainScreenTest, DisablingRemovesEverySubscriptionAndButtonHandler) {
     for (Button* b : buttons)
         EXPECT_EQ(b->onClick.GetListenerCount(), 1u) << b->GetGameObject().GetName();
     EXPECT_EQ(bus.GameStepsEvents.StepDoneButtonChangeState.GetSubscriberCount(), 1u);
+}
+
+// Scripts click and the state dump reports UI objects by the names of the fields that refer to
+// them: each name must lead to the object its field holds, not to a parent of the same name.
+TEST_F(MainScreenTest, EachFieldsNameFindsTheObjectItRefersTo) {
+    UIManager& ui = Build({.designerButtons = true});
+    const MainScreen& ms = *ui.mainScreen;
+    const std::pair<const char*, const Component*> fields[] = {
+        {"mainScreen", &ms},
+        {"step1Lbl", ms.step1Lbl},
+        {"stepDoneButton", ms.stepDoneButton},
+        {"stepResetButton", ms.stepResetButton},
+        {"progressBar", ms.progressBar},
+        {"progressBarLbl", ms.progressBarLbl},
+        {"taskButton", ms.taskButton},
+        {"taskPanel", ms.taskPanel},
+        {"taskImage", ms.taskPanel->taskImage},
+        {"taskPanelOkButton", ms.taskPanel->taskPanelOkButton},
+        {"soundsButton", ms.soundsButton},
+        {"vibrationsButton", ms.vibrationsButton},
+        {"handInfinityHint", ms.handInfinityHint},
+        {"levelLbl", ms.levelLbl},
+        {"restartButton", ui.restartButton},
+        {"savePointButton", ui.savePointButton},
+        {"nextLvlButton", ui.nextLvlButton},
+        {"backButton", ui.backButton},
+        {"continueButton", ui.levelCompleteScreen->continueButton},
+        {"levelCompleteBar", ui.levelCompleteProgressBar->levelCompleteBar},
+        {"percentLbl", ui.levelCompleteProgressBar->percentLbl},
+        {"coinsLbl", ui.coinsPanel->coinsLbl},
+    };
+    for (const auto& [name, field] : fields) {
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_EQ(&Named(name), &field->GetGameObject()) << name;
+    }
 }
 
 TEST_F(MainScreenTest, HideMainScreenFadesItOut) {
