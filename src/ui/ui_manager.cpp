@@ -25,11 +25,6 @@ void RemoveClick(Button* button, UIManager* ui, void (UIManager::*handler)()) {
         button->onClick.RemoveListener(ui, handler);
 }
 
-void DestroyObject(SceneObject& obj) {
-    if (obj.GetScene() != nullptr)
-        obj.GetScene()->Destroy(obj);
-}
-
 Button* ToggleButtonOf(const OptionsToggleButton* toggle) {
     return toggle != nullptr ? toggle->button : nullptr;
 }
@@ -38,11 +33,11 @@ Button* ToggleButtonOf(const OptionsToggleButton* toggle) {
 
 void UIManager::OnEnable() {
     EventSystem& bus = EventSystem::Instance();
-    MainScreen* ms = mainScreen;
-    assert(ms != nullptr && "UIManager needs its main screen before it is enabled");
+    assert(mainScreen != nullptr && "UIManager needs its main screen before it is enabled");
+    MainScreen& ms = *mainScreen;
     transformsForCoins = std::vector<Transform*>();
     AddClick(restartButton, this, &UIManager::RestartButtonClicked);
-    AddClick(ms ? ms->stepDoneButton : nullptr, this, &UIManager::StepDoneClicked);
+    AddClick(ms.stepDoneButton, this, &UIManager::StepDoneClicked);
     bus.GameStepsEvents.StepDoneButtonChangeState.Subscribe(this,
                                                             &UIManager::GameStepButtonStateChange);
     bus.GameStepsEvents.HitLblChangeState.Subscribe(this, &UIManager::HintLblStateChange);
@@ -56,10 +51,9 @@ void UIManager::OnEnable() {
         this, &UIManager::PaintProgressBarChangeState);
     bus.GameStepsEvents.UpdateProgressBar.Subscribe(this, &UIManager::UpdateProgressBar);
     bus.GameStepsEvents.HandTutorStateChange.Subscribe(this, &UIManager::HandTutorChangeState);
-    AddClick(ms ? ms->stepResetButton : nullptr, this, &UIManager::StepResetClicked);
-    AddClick(ms ? ms->taskButton : nullptr, this, &UIManager::TaskButtonClicked);
-    AddClick(ms && ms->taskPanel ? ms->taskPanel->taskPanelOkButton : nullptr, this,
-             &UIManager::TaskPanelOkButtonClicked);
+    AddClick(ms.stepResetButton, this, &UIManager::StepResetClicked);
+    AddClick(ms.taskButton, this, &UIManager::TaskButtonClicked);
+    AddClick(ms.taskPanel->taskPanelOkButton, this, &UIManager::TaskPanelOkButtonClicked);
     bus.MainEvents.ShowLevelStartTutorial.Subscribe(this, &UIManager::InitTaskPanelAndButton);
     bus.UiEvents.LevelCompleteProgressBarStateChange.Subscribe(
         this, &UIManager::LevelCompleteProgressBarChangeState);
@@ -70,9 +64,8 @@ void UIManager::OnEnable() {
     bus.UiEvents.CoinsPanelStateChange.Subscribe(this, &UIManager::CoinsPanelStateChange);
     bus.UiEvents.LevelCompleteTaskStepUpdate.Subscribe(this, &UIManager::TaskStepUpdate);
     AddClick(nextLvlButton, this, &UIManager::NextLevelClicked);
-    AddClick(ToggleButtonOf(ms ? ms->soundsButton : nullptr), this, &UIManager::ToggleSounds);
-    AddClick(ToggleButtonOf(ms ? ms->vibrationsButton : nullptr), this,
-             &UIManager::ToggleVibrations);
+    AddClick(ToggleButtonOf(ms.soundsButton), this, &UIManager::ToggleSounds);
+    AddClick(ToggleButtonOf(ms.vibrationsButton), this, &UIManager::ToggleVibrations);
     bus.UiEvents.ShowCoinsEffectsAtEndOfLevel.Subscribe(this, &UIManager::CoinsEffect);
     bus.UiEvents.HideMainScreen.Subscribe(this, &UIManager::HideMainScreen);
     bus.UiEvents.InfinityHandStateChange.Subscribe(this, &UIManager::InfinityHandStateChange);
@@ -82,9 +75,9 @@ void UIManager::OnEnable() {
 
 void UIManager::OnDisable() {
     EventSystem& bus = EventSystem::Instance();
-    MainScreen* ms = mainScreen;
+    MainScreen& ms = *mainScreen;
     RemoveClick(restartButton, this, &UIManager::RestartButtonClicked);
-    RemoveClick(ms ? ms->stepDoneButton : nullptr, this, &UIManager::StepDoneClicked);
+    RemoveClick(ms.stepDoneButton, this, &UIManager::StepDoneClicked);
     bus.GameStepsEvents.StepDoneButtonChangeState.Unsubscribe(
         this, &UIManager::GameStepButtonStateChange);
     bus.GameStepsEvents.HitLblChangeState.Unsubscribe(this, &UIManager::HintLblStateChange);
@@ -98,10 +91,9 @@ void UIManager::OnDisable() {
         this, &UIManager::PaintProgressBarChangeState);
     bus.GameStepsEvents.UpdateProgressBar.Unsubscribe(this, &UIManager::UpdateProgressBar);
     bus.GameStepsEvents.HandTutorStateChange.Unsubscribe(this, &UIManager::HandTutorChangeState);
-    RemoveClick(ms ? ms->stepResetButton : nullptr, this, &UIManager::StepResetClicked);
-    RemoveClick(ms ? ms->taskButton : nullptr, this, &UIManager::TaskButtonClicked);
-    RemoveClick(ms && ms->taskPanel ? ms->taskPanel->taskPanelOkButton : nullptr, this,
-                &UIManager::TaskPanelOkButtonClicked);
+    RemoveClick(ms.stepResetButton, this, &UIManager::StepResetClicked);
+    RemoveClick(ms.taskButton, this, &UIManager::TaskButtonClicked);
+    RemoveClick(ms.taskPanel->taskPanelOkButton, this, &UIManager::TaskPanelOkButtonClicked);
     bus.MainEvents.ShowLevelStartTutorial.Unsubscribe(this, &UIManager::InitTaskPanelAndButton);
     bus.UiEvents.LevelCompleteProgressBarStateChange.Unsubscribe(
         this, &UIManager::LevelCompleteProgressBarChangeState);
@@ -112,19 +104,17 @@ void UIManager::OnDisable() {
     bus.UiEvents.CoinsPanelStateChange.Unsubscribe(this, &UIManager::CoinsPanelStateChange);
     bus.UiEvents.LevelCompleteTaskStepUpdate.Unsubscribe(this, &UIManager::TaskStepUpdate);
     RemoveClick(nextLvlButton, this, &UIManager::NextLevelClicked);
-    RemoveClick(ToggleButtonOf(ms ? ms->soundsButton : nullptr), this, &UIManager::ToggleSounds);
-    RemoveClick(ToggleButtonOf(ms ? ms->vibrationsButton : nullptr), this,
-                &UIManager::ToggleVibrations);
+    RemoveClick(ToggleButtonOf(ms.soundsButton), this, &UIManager::ToggleSounds);
+    RemoveClick(ToggleButtonOf(ms.vibrationsButton), this, &UIManager::ToggleVibrations);
     bus.UiEvents.ShowCoinsEffectsAtEndOfLevel.Unsubscribe(this, &UIManager::CoinsEffect);
     bus.UiEvents.HideMainScreen.Unsubscribe(this, &UIManager::HideMainScreen);
     bus.UiEvents.InfinityHandStateChange.Unsubscribe(this, &UIManager::InfinityHandStateChange);
     bus.UiEvents.TurnOnOffSavePointsButton.Unsubscribe(this, &UIManager::TurnOffOnSavePointsButton);
     RemoveClick(backButton, this, &UIManager::BackButtonClicked);
     // The colour buttons got their handlers when they were spawned.
-    if (ms != nullptr)
-        for (PaintColorButton* b : ms->colorPickButtons)
-            if (b != nullptr && b->curButton != nullptr)
-                b->curButton->onClick.RemoveListeners(this);
+    for (PaintColorButton* b : ms.colorPickButtons)
+        if (b != nullptr && b->curButton != nullptr)
+            b->curButton->onClick.RemoveListeners(this);
 }
 
 void UIManager::RemapReferences(const CloneMap& map) {
@@ -280,12 +270,12 @@ void UIManager::Update() {
 void UIManager::RemoveTappingHand() {
     if (handColorTapHint != nullptr) {
         Tweens::Kill(&handColorTapHint->GetTransform());
-        DestroyObject(handColorTapHint->GetGameObject());
+        Destroy(handColorTapHint->GetGameObject());
         handColorTapHint = nullptr;
     }
     if (tappingHandCircle != nullptr) {
         Tweens::Kill(&tappingHandCircle->GetTransform());
-        DestroyObject(tappingHandCircle->GetGameObject());
+        Destroy(tappingHandCircle->GetGameObject());
         tappingHandCircle = nullptr;
     }
 }
