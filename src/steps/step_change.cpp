@@ -186,11 +186,10 @@ void StepController::ChangeFromSculpting(int i) {
 
     curStep = data.CurStep;
     ShowColorPickPanel(true, false);
-    if (FaceView* painted = GetViewOrReport(curStep->index, "the head to paint")) {
-        curFace->CurView = painted;
-        if (painted->painCounter != nullptr && painted->filter != nullptr)
-            painted->painCounter->SetMaskMesh(painted->filter->GetMesh());
-    }
+    // A step's index is its place in the level, so the view at the new step's index is `next`.
+    curFace->CurView = next;
+    if (next->painCounter != nullptr && next->filter != nullptr)
+        next->painCounter->SetMaskMesh(next->filter->GetMesh());
     if (!hintShowed && data.needShowHints)
         ShowHintWithDelay(0.5f);
 }
