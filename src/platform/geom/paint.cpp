@@ -610,11 +610,11 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
                     cellUniform_[cell] = 0;
                 }
                 if (changed != before) {
-                    const int32_t* r = &s.cellRect_[cell * 4];
-                    dirty.x0 = std::min(dirty.x0, r[0]);
-                    dirty.y0 = std::min(dirty.y0, r[1]);
-                    dirty.x1 = std::max(dirty.x1, r[2]);
-                    dirty.y1 = std::max(dirty.y1, r[3]);
+                    const int32_t* rect = &s.cellRect_[cell * 4];
+                    dirty.x0 = std::min(dirty.x0, rect[0]);
+                    dirty.y0 = std::min(dirty.y0, rect[1]);
+                    dirty.x1 = std::max(dirty.x1, rect[2]);
+                    dirty.y1 = std::max(dirty.y1, rect[3]);
                 }
             }
     if (changed > 0)

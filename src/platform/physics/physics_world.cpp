@@ -107,11 +107,9 @@ bool PhysicsWorld::Accepts(const Collider& c, uint32_t mask) const {
     return queriesHitTriggers || !c.isTrigger;
 }
 
-bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask,
-                           RaycastHit& hit) {
-    Vec3 dir;
-    if (!PrepareCast(origin, direction, maxDistance, dir))
-        return false;
+template <class Cast>
+bool PhysicsWorld::CastClosest(Vec3 origin, Vec3 dir, float grow, float maxDistance, uint32_t mask,
+                               RaycastHit& hit, Cast&& cast) const {
     Vec3 inv = Collision::SafeInverse(dir);
     float best = maxDistance;
     bool found = false;
@@ -121,15 +119,26 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
         if (c == nullptr || !Accepts(*c, mask))
             continue;
         const Collider::WorldCache& cache = c->GetWorldCache();
-        if (cache.degenerate || !BoundsOnRay(cache, origin, inv, 0.0f, best))
+        if (cache.degenerate || !BoundsOnRay(cache, origin, inv, grow, best))
             continue;
-        if (c->RaycastShape(origin, dir, best, candidate) && candidate.distance <= best) {
+        if (cast(*c, best, candidate) && candidate.distance <= best) {
             best = candidate.distance;
             hit = candidate;
             found = true;
         }
     }
     return found;
+}
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask,
+                           RaycastHit& hit) {
+    Vec3 dir;
+    if (!PrepareCast(origin, direction, maxDistance, dir))
+        return false;
+    return CastClosest(origin, dir, 0.0f, maxDistance, mask, hit,
+                       [&](const Collider& c, float best, RaycastHit& out) {
+                           return c.RaycastShape(origin, dir, best, out);
+                       });
 }
 
 size_t PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask,
@@ -164,25 +173,10 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, float m
     Vec3 dir;
     if (!PrepareCast(origin, direction, maxDistance, dir))
         return false;
-    Vec3 inv = Collision::SafeInverse(dir);
-    float best = maxDistance;
-    bool found = false;
-    RaycastHit candidate;
-    for (const Slot& slot : slots_) {
-        const Collider* c = slot.collider;
-        if (c == nullptr || !Accepts(*c, mask))
-            continue;
-        const Collider::WorldCache& cache = c->GetWorldCache();
-        if (cache.degenerate || !BoundsOnRay(cache, origin, inv, radius, best))
-            continue;
-        if (c->SphereCastShape(origin, radius, dir, best, candidate) &&
-            candidate.distance <= best) {
-            best = candidate.distance;
-            hit = candidate;
-            found = true;
-        }
-    }
-    return found;
+    return CastClosest(origin, dir, radius, maxDistance, mask, hit,
+                       [&](const Collider& c, float best, RaycastHit& out) {
+                           return c.SphereCastShape(origin, radius, dir, best, out);
+                       });
 }
 
 void PhysicsWorld::Step() {

@@ -65,6 +65,11 @@ private:
     uint64_t IdOf(const Collider& c) const;
     Collider* Resolve(uint64_t id) const;
     bool Accepts(const Collider& c, uint32_t mask) const;
+    // The nearest hit of cast(collider, best so far, hit) over the colliders of the mask whose
+    // bounds, grown by `grow`, the ray meets before that best.
+    template <class Cast>
+    bool CastClosest(Vec3 origin, Vec3 dir, float grow, float maxDistance, uint32_t mask,
+                     RaycastHit& hit, Cast&& cast) const;
     void Deliver(const Event& e);
     void DeliverTo(uint64_t selfId, uint64_t otherId, const Event& e);
 
