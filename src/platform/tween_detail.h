@@ -54,8 +54,9 @@ struct Slot {
     bool started = false;
     bool relative = false;
     bool muted = false;            // inside a sequence: silenced by a kill or a destroyed target
-    bool completedInLoop = false;  // inside a sequence: reached its end in this loop
+    bool completedInLoop = false;  // inside a sequence: reached its end (ran) in this loop
     bool hasOnUpdate = false;      // onUpdate is set
+    bool completing = false;       // jumping to its end: a callback asking again is ignored
     float delay = 0;
     float at = 0;    // place in its sequence
     float span = 0;  // delay + all loops, fixed when it joined the sequence

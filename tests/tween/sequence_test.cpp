@@ -205,6 +205,27 @@ TEST_F(TweenSequenceTest, CallbackThatKillsItsOwnSequenceStopsItSafely) {
     EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
+TEST_F(TweenSequenceTest, CallbackThatCompletesItsOwnSequenceRunsEveryEntryOnce) {
+    // A skip button: a callback of the sequence completes it. Everything after it plays at
+    // once; nothing that already ran runs again.
+    float a = 0;
+    std::vector<int> ran;
+    TweenSequence s = Tweens::Sequence();
+    s.AppendCallback([&] { ran.push_back(0); });
+    s.AppendInterval(0.5f).AppendCallback([&] {
+        ran.push_back(1);
+        s.Complete();
+    });
+    s.Append(Linear(a, 10, 1)).AppendCallback([&] { ran.push_back(2); });
+    s.OnComplete([&] { ran.push_back(3); });
+    Tweens::Update(0.75f);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_FLOAT_EQ(a, 10);
+    EXPECT_FALSE(s.IsActive());
+    Tweens::Update(1.0f);
+    EXPECT_EQ(ran.size(), 4u);
+}
+
 TEST_F(TweenSequenceTest, CallbackMayBuildAndPlayAnotherSequence) {
     // The coin waves: a callback of one sequence starts another with inserted callbacks.
     std::vector<float> waves;

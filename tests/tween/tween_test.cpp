@@ -245,6 +245,25 @@ TEST_F(TweenTest, CallbackMayKillItsOwnTweenAndOthers) {
     EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
+TEST_F(TweenTest, UpdateCallbackMayCompleteItsOwnTween) {
+    // "Close enough: finish it". The jump to the end updates once more, and the callback sees
+    // a tween that is already completing.
+    float value = 0;
+    int updates = 0, completions = 0;
+    Tween self;
+    self = FloatTo(value, 10, 1).SetEase(Ease::Linear).OnComplete([&] { ++completions; });
+    self.OnUpdate([&] {
+        ++updates;
+        if (value >= 5)
+            self.Complete();
+    });
+    Tweens::Update(0.6f);
+    EXPECT_FLOAT_EQ(value, 10);
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(self.IsActive());
+}
+
 TEST_F(TweenTest, PausedTweenKeepsItsPlace) {
     float value = 0;
     Tween t = FloatTo(value, 10, 1).SetEase(Ease::Linear);

@@ -56,6 +56,17 @@ void GotoNested(Service& svc, uint32_t index, double local, bool forward) {
     }
 }
 
+// Marked as run before it runs: a callback that completes its own sequence walks the rest of
+// the loop from inside this walk, and must neither run itself again nor the callbacks before it.
+void RunCallback(Service& svc, Slot& s) {
+    s.completedInLoop = true;
+    if (s.muted || !s.onComplete)
+        return;
+    ++svc.depth;
+    s.onComplete();
+    --svc.depth;
+}
+
 // Forward through the timeline: callbacks in (from, to], tweens that have begun by `to`.
 // False when a callback killed the sequence.
 bool WalkForward(Service& svc, uint32_t qi, float from, float to) {
@@ -67,11 +78,8 @@ bool WalkForward(Service& svc, uint32_t qi, float from, float to) {
         if (s.at > to)
             break;
         if (s.item == Item::Callback) {
-            if (s.at > from && !s.muted && s.onComplete) {
-                ++svc.depth;
-                s.onComplete();
-                --svc.depth;
-            }
+            if (s.at > from && !s.completedInLoop)
+                RunCallback(svc, s);
         } else if (!s.completedInLoop) {
             GotoNested(svc, static_cast<uint32_t>(it), static_cast<double>(to) - s.at, true);
         }
@@ -90,11 +98,8 @@ bool WalkBackward(Service& svc, uint32_t qi, float from, float to) {
         Slot& s = svc.SlotAt(static_cast<uint32_t>(it));
         const int32_t prev = s.prev;
         if (s.item == Item::Callback) {
-            if (s.at < from && s.at >= to && !s.muted && s.onComplete) {
-                ++svc.depth;
-                s.onComplete();
-                --svc.depth;
-            }
+            if (s.at < from && s.at >= to && !s.completedInLoop)
+                RunCallback(svc, s);
         } else if (s.at <= from && s.at + s.span >= to) {
             GotoNested(svc, static_cast<uint32_t>(it),
                        std::max(0.0, static_cast<double>(to) - s.at), false);

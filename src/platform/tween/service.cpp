@@ -62,12 +62,10 @@ uint32_t Service::AllocSlot() {
     EnsureInitialised();
     if (freeSlots.empty() && depth == 0)
         Flush();
-    if (freeSlots.empty()) {
-        {  // rare, so every growth says so
-            Tweens::WriteLog("tween: more than " + std::to_string(slotBlocks.size() * kSlotBlock) +
-                             " tweens at once; the pool grows (preset a larger capacity with "
-                             "Tweens::SetCapacity)");
-        }
+    if (freeSlots.empty()) {  // rare, so every growth says so
+        Tweens::WriteLog("tween: more than " + std::to_string(slotBlocks.size() * kSlotBlock) +
+                         " tweens at once; the pool grows (preset a larger capacity with "
+                         "Tweens::SetCapacity)");
         EnsureCapacity(static_cast<int>(slotBlocks.size() + 1) * kSlotBlock,
                        static_cast<int>(seqBlocks.size()) * kSeqBlock);
     }
@@ -90,11 +88,9 @@ uint32_t Service::AllocSeq() {
     if (freeSeqs.empty() && depth == 0)
         Flush();
     if (freeSeqs.empty()) {
-        {
-            Tweens::WriteLog("tween: more than " + std::to_string(seqBlocks.size() * kSeqBlock) +
-                             " sequences at once; the pool grows (preset a larger capacity with "
-                             "Tweens::SetCapacity)");
-        }
+        Tweens::WriteLog("tween: more than " + std::to_string(seqBlocks.size() * kSeqBlock) +
+                         " sequences at once; the pool grows (preset a larger capacity with "
+                         "Tweens::SetCapacity)");
         EnsureCapacity(static_cast<int>(slotBlocks.size()) * kSlotBlock,
                        static_cast<int>(seqBlocks.size() + 1) * kSeqBlock);
     }
@@ -294,6 +290,10 @@ void Service::FinishTween(uint32_t index) {
 
 void Service::CompleteTween(uint32_t index) {
     Slot& s = SlotAt(index);
+    // The jump to the end runs the update callback, which may well ask to complete again.
+    if (s.completing)
+        return;
+    s.completing = true;
     const uint32_t generation = s.generation;
     if (!s.started) {
         s.delayLeft = 0;
@@ -383,9 +383,10 @@ void Service::UpdateTween(uint32_t index, float dt) {
 
 void Service::MuteNested(uint32_t index, bool complete) {
     Slot& s = SlotAt(index);
-    if (s.muted)
+    if (s.muted || s.completing)
         return;
     if (complete && s.item == Item::Tween) {
+        s.completing = true;
         const uint32_t generation = s.generation;
         if (!s.started)
             StartSlot(index);
