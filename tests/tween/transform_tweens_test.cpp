@@ -147,6 +147,16 @@ TEST_F(TransformTweens, ShakeScaleStaysWithinItsStrengthAndReturns) {
     EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
+TEST_F(TransformTweens, ShakeWithANonsenseDurationEndsAtOnceWhereItBegan) {
+    // The shake counts its points from the duration: a NaN must be caught before that count.
+    tr.SetLocalScale(Vec3(1));
+    DOShakeScale(tr, std::nanf(""), 0.3f);
+    Tweens::Update(1.0f / 60.0f);
+    EXPECT_TRUE(LogContains("not a length of time"));
+    EXPECT_LT(Distance(tr.GetLocalScale(), Vec3(1)), 1e-6f);
+    EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
 TEST_F(TransformTweens, CompletingTweensOfATargetBeforeAShake) {
     // A coin lands: complete what runs on the icon, reset its scale, shake again.
     tr.SetLocalScale(Vec3(1));

@@ -1,6 +1,4 @@
 #include <array>
-#include <cmath>
-#include <numbers>
 #include <string>
 
 #include "platform/tween.h"

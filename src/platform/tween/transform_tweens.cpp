@@ -387,7 +387,9 @@ Tween DOLookAt(Transform& t, Vec3 point, float duration, Vec3 up) {
 
 Tween DOShakeScale(Transform& t, float duration, Vec3 strength, int vibrato, float randomness,
                    bool fadeOut) {
-    const int points = std::max(2, static_cast<int>(static_cast<float>(vibrato) * duration));
+    // In float first: a NaN or huge duration (logged by Make) must not reach an int cast.
+    const float wanted = static_cast<float>(vibrato) * duration;
+    const int points = wanted >= 2.0f ? static_cast<int>(std::min(wanted, 1.0e6f)) : 2;
     shakeSeedCounter = Hash(shakeSeedCounter + 1);
     const Shake shake{strength, shakeSeedCounter, points, randomness, fadeOut};
     Tween tween = MakeOn(
