@@ -331,6 +331,8 @@ private:
     void AttachComponent(std::unique_ptr<Component> c);
     std::unique_ptr<SceneObject> CloneInto(CloneMap& map) const;
     void SetSceneRecursive(Scene* scene);
+    // Moves this tree out of its parent (or out of its scene's roots), detached.
+    std::unique_ptr<SceneObject> TakeFromOwner();
 
     std::string name_;
     int layer_ = Layers::Default;

@@ -175,6 +175,36 @@ TEST_F(SceneTest, DelayedDestroyWaitsAndParentDestroyTakesPendingChild) {
     EXPECT_TRUE(scene.GetRoots().empty());
 }
 
+// A behaviour that cleans up what it spawned under itself when it stops.
+class ChildCleaner : public ComponentT<ChildCleaner, Behaviour> {
+public:
+    SceneObject* spawned = nullptr;
+    float delay = 0;
+    void OnDisable() override {
+        if (spawned != nullptr)
+            Destroy(*spawned, delay);
+        spawned = nullptr;
+    }
+};
+
+TEST_F(SceneTest, DestroyingAChildFromOnDisableLeavesNothingDangling) {
+    Scene::SetCurrent(&scene);
+    for (float delay : {0.0f, 3.0f}) {
+        SceneObject& owner = scene.CreateObject("owner");
+        auto& cleaner = owner.AddComponent<ChildCleaner>();
+        cleaner.spawned = &owner.CreateChild("ghost");
+        cleaner.delay = delay;
+        scene.CreateObject("bystander");
+        scene.Destroy(owner, 1.0f);
+        scene.FlushDestroyed(1.0f);  // the ghost goes with its parent
+        scene.FlushDestroyed(10.0f);
+        ASSERT_EQ(scene.GetRoots().size(), 1u) << delay;
+        EXPECT_EQ(scene.GetRoots()[0]->GetName(), "bystander");
+        scene.TearDown();
+    }
+    Scene::SetCurrent(nullptr);
+}
+
 TEST_F(SceneTest, DestroyListenersSeeEveryObjectChildrenFirst) {
     std::vector<std::string> seen;
     static std::vector<std::string>* sink = nullptr;

@@ -30,11 +30,6 @@ void AddOnce(std::vector<T*>& list, T* item) {
         list.push_back(item);
 }
 
-bool IsLive(const Behaviour& b) {
-    const SceneObject& obj = b.GetGameObject();
-    return b.IsActiveAndEnabled() && obj.GetScene() != nullptr && !obj.IsDestroyed();
-}
-
 float TanHalfFov(float fieldOfView) {
     return std::tan(glm::radians(fieldOfView) * 0.5f);
 }
@@ -58,7 +53,7 @@ void Camera::OnDisable() {
 
 Camera* Camera::Main() {
     for (Camera* c : Cameras())
-        if (c->taggedMain && IsLive(*c))
+        if (c->taggedMain && c->IsActiveAndEnabled())
             return c;
     return nullptr;
 }
@@ -158,7 +153,7 @@ void VirtualCamera::OnDisable() {
 VirtualCamera* VirtualCamera::Active() {
     VirtualCamera* best = nullptr;
     for (VirtualCamera* v : VirtualCameras())
-        if (IsLive(*v) && (best == nullptr || v->priority > best->priority))
+        if (v->IsActiveAndEnabled() && (best == nullptr || v->priority > best->priority))
             best = v;
     return best;
 }

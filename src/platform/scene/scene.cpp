@@ -241,10 +241,6 @@ void Scene::FlushDestroyed(float now) {
 }
 
 void Scene::DestroyNow(SceneObject& obj) {
-    // Forget pending destroys inside this subtree before it goes.
-    std::erase_if(pendingDestroys_, [&](const Pending& p) {
-        return p.obj->GetTransform().IsChildOf(obj.transform_);
-    });
     struct Stopper {
         static void Stop(SceneObject& o) {
             ForEachBehaviour(o, [](Behaviour& b) {
@@ -269,25 +265,13 @@ void Scene::DestroyNow(SceneObject& obj) {
     Stopper::Stop(obj);
     MarkDestroyed(obj);
     Stopper::Finish(obj);
+    // Forget pending destroys inside this subtree, the ones its own hooks just asked for too.
+    std::erase_if(pendingDestroys_, [&](const Pending& p) {
+        return p.obj->GetTransform().IsChildOf(obj.transform_);
+    });
 
-    // Hand the tree back to nobody.
-    Transform* parent = obj.transform_.parent_;
-    auto takeFrom = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
-        auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &obj; });
-        if (it == list.end())
-            return std::unique_ptr<SceneObject>();
-        std::unique_ptr<SceneObject> owned = std::move(*it);
-        list.erase(it);
-        return owned;
-    };
-    std::unique_ptr<SceneObject> owned;
-    if (parent) {
-        owned = takeFrom(parent->GetGameObject().children_);
-        std::erase(parent->children_, &obj.transform_);
-    } else {
-        owned = takeFrom(roots_);
-    }
-    // `owned` frees the tree here.
+    // Hand the tree back to nobody: it is freed here.
+    obj.TakeFromOwner();
 }
 
 void Scene::TearDown() {

@@ -160,6 +160,22 @@ std::unique_ptr<SceneObject> SceneObject::CloneTree(CloneMap* mapOut) const {
     return copy;
 }
 
+std::unique_ptr<SceneObject> SceneObject::TakeFromOwner() {
+    Transform* parent = transform_.parent_;
+    assert((parent != nullptr || scene_ != nullptr) && "a template root has no owner to leave");
+    auto& list = parent != nullptr ? parent->owner_->children_ : scene_->roots_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
+    assert(it != list.end() && "an object is always in its owner's list");
+    if (it == list.end())
+        return nullptr;
+    std::unique_ptr<SceneObject> owned = std::move(*it);
+    list.erase(it);
+    if (parent != nullptr)
+        std::erase(parent->children_, &transform_);
+    transform_.parent_ = nullptr;
+    return owned;
+}
+
 void SceneObject::SetSceneRecursive(Scene* scene) {
     scene_ = scene;
     for (auto& child : children_)

@@ -214,22 +214,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (oldScene != nullptr && oldScene != newScene)
         oldScene->ApplyActivation(obj, false);
 
-    // Take ownership out of the old place.
-    std::unique_ptr<SceneObject> owned;
-    auto takeFrom = [&](std::vector<std::unique_ptr<SceneObject>>& list) {
-        auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &obj; });
-        assert(it != list.end());
-        owned = std::move(*it);
-        list.erase(it);
-    };
-    if (parent_) {
-        takeFrom(parent_->owner_->children_);
-        auto& siblings = parent_->children_;
-        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
-    } else {
-        takeFrom(oldScene->roots_);
-    }
-
+    std::unique_ptr<SceneObject> owned = obj.TakeFromOwner();
     parent_ = parent;
     if (parent) {
         parent->owner_->children_.push_back(std::move(owned));
