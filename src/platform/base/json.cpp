@@ -1,8 +1,10 @@
 #include "platform/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -45,12 +47,23 @@ std::optional<glm::vec<int(N), float>> ToFloats(const Value& j) {
     for (size_t i = 0; i < N; ++i) {
         if (!j[i].is_number())
             return std::nullopt;
+        // A number past the float range would come out as infinity: as wrong as a string.
         const double d = j[i].get<double>();
-        if (!std::isfinite(d))
+        if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max()))
             return std::nullopt;
         v[int(i)] = float(d);
     }
     return v;
+}
+
+// The shortest text that reads back as the same value (each type keeps its own precision).
+template <class F>
+std::string ShortestText(F v) {
+    if (!std::isfinite(v))
+        return "null";
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : "null";
 }
 
 }  // namespace
@@ -124,19 +137,11 @@ std::optional<Rgba> ToRgba(const Value& j) {
 }
 
 std::string FormatFloat(double v) {
-    if (!std::isfinite(v))
-        return "null";
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : "null";
+    return ShortestText(v);
 }
 
 std::string FormatFloat(float v) {
-    if (!std::isfinite(v))
-        return "null";
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : "null";
+    return ShortestText(v);
 }
 
 }  // namespace Kelvara::Json
