@@ -108,6 +108,20 @@ TEST_F(TransformTweens, PathStartsWhereTheObjectIsAndPassesThroughItsPoints) {
     EXPECT_LT(longestStep / shortestStep, 1.3f);  // an even speed along the curve
 }
 
+TEST_F(TransformTweens, PathInARestartedSequenceLoopStartsFromWhereTheObjectIsThen) {
+    // A sequence reads its tweens' starts again every loop; the path is laid from that start.
+    tr.SetPosition(Vec3(0));
+    const Vec3 points[] = {Vec3(1, 0, 0), Vec3(2, 0, 0)};
+    TweenSequence s = Tweens::Sequence();
+    s.Append(DOPath(tr, points, 1).SetEase(Ease::Linear)).SetLoops(2);
+    Tweens::Update(0.5f);
+    EXPECT_NEAR(tr.GetPosition().x, 1, 0.05f);
+    Tweens::Update(0.75f);  // a quarter into the second loop: from (2,0,0) back towards (1,0,0)
+    EXPECT_GT(tr.GetPosition().x, 1.2f);
+    Tweens::Update(1.0f);
+    EXPECT_LT(Distance(tr.GetPosition(), points[1]), 1e-4f);
+}
+
 TEST_F(TransformTweens, PathThatDoesNotFitIsReportedAndGoesStraight) {
     std::vector<Vec3> many(kMaxPathPoints + 1, Vec3(1, 0, 0));
     many.back() = Vec3(3, 0, 0);

@@ -367,9 +367,10 @@ Tween DOPath(Transform& t, std::span<const Vec3> waypoints, float duration) {
     return MakeOn(
         t, TweenValueKind::Custom, [&t] { return Pack(t.GetPosition()); },
         [&t, lease = PathLease(free)](const TweenFrame& f) {
+            // Laid out again when a restarted sequence loop read a new start.
             PathData& p = lease.Data();
-            if (!p.built)
-                p.Build(Unpack3(f.start));
+            if (const Vec3 start = Unpack3(f.start); !p.built || start != p.points[0])
+                p.Build(start);
             t.SetPosition(p.At(f.eased));
         },
         Vec4(1), duration);
