@@ -5,7 +5,6 @@
 
 #include "cli_support.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -32,11 +31,11 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    // Runs kelvara with a fresh data folder; returns the exit code, fills `output` (stdout and
-    // stderr together).
-    int Run(const std::string& args) {
+    // Runs kelvara with a fresh data folder (and `env` before it); returns the exit code, fills
+    // `output` (stdout and stderr together).
+    int Run(const std::string& args, const std::string& env = "") {
         return CliSupport::RunKelvara("--data-dir " + Quote((dir / "data").string()) + " " + args,
-                                      dir / "output.txt", output);
+                                      dir / "output.txt", output, env);
     }
 
     fs::path Script(const std::string& text, const std::string& name = "script.jsonl") {
@@ -200,25 +199,14 @@ TEST_F(Cli, AStateFileThatCannotBeWrittenFailsTheRun) {
     EXPECT_THAT(output, HasSubstr("state: cannot write"));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(Cli, BrokenContentStopsTheStartNamingTheFile) {
     const fs::path assets = dir / "assets";
     fs::create_directories(assets);
     const fs::path source = fs::path(KELVARA_SOURCE_DIR) / "assets";
     fs::copy_file(source / "catalogue.json", assets / "catalogue.json");
     std::ofstream(assets / "levels.json", std::ios::binary) << "{\"levels\": [ {\"id\": 1,";
-    const std::string env = "KELVARA_ASSETS=" + Quote(assets.string()) + " ";
-    const fs::path out = dir / "output.txt";
-    const std::string command = env + Quote(KELVARA_EXE) + " --headless --frames 5 --data-dir " +
-                                Quote((dir / "data").string()) + " >" + Quote(out.string()) +
-                                " 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_THAT(ReadText(out), HasSubstr("levels.json"));
+    EXPECT_EQ(Run("--headless --frames 5", "KELVARA_ASSETS=" + Quote(assets.string()) + " "), 1);
+    EXPECT_THAT(output, HasSubstr("levels.json"));
 }
 
 }  // namespace
