@@ -2,7 +2,6 @@
 // The game's UI in a scene of its own, with the camera rig and one face view, over a fresh data
 // folder: frames advance in simulated 1/60 s steps and buttons are pressed through the pointer.
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../base/temp_dir.h"
 #include "content/face.h"
 #include "content/level.h"
 #include "content/prefabs.h"
@@ -30,12 +30,9 @@ namespace Kelvara::UiGameTest {
 class UiGameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   (std::string("kelvara_ui_test_") + info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(dataDir_);
-        std::filesystem::create_directories(dataDir_);
-        DataDir::Set(dataDir_);
+        // A folder of this process's own: runs of other builds may share the temporary folder.
+        dataDir_.emplace();
+        DataDir::Set(dataDir_->Path());
         Settings::ReloadForTests();
         Log::SetQuiet(true);
         Time::Reset();
@@ -69,7 +66,7 @@ protected:
         Scene::SetCurrent(nullptr);
         Input::Reset();
         UiInput::Reset();
-        std::filesystem::remove_all(dataDir_);
+        dataDir_.reset();
     }
 
     // The UI, a camera rig at its start pose and a face view at `facePos`.
@@ -156,7 +153,7 @@ protected:
     int restarts = 0, vibrations = 0, stepChanges = 0, stepResets = 0, savePoints = 0;
 
 private:
-    std::filesystem::path dataDir_;
+    std::optional<Testing::TempDir> dataDir_;
 };
 
 }  // namespace Kelvara::UiGameTest
