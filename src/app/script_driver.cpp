@@ -281,17 +281,14 @@ bool ScriptDriver::Start(const Action& a, double now) {
         case Kind::DragWorld: {
             Vec2 from = a.from, to = a.to;
             if (a.kind == Kind::DragWorld) {
-                // Projected once, with the camera as it is when the drag starts.
-                std::optional<Vec2> p0, p1;
-                if (worldToScreen) {
-                    p0 = worldToScreen(a.worldFrom);
-                    p1 = worldToScreen(a.worldTo);
-                }
                 if (!worldToScreen) {
                     error_ =
                         Where(a.line) + "drag_world needs the game's camera, which is not there";
                     return false;
                 }
+                // Projected once, with the camera as it is when the drag starts.
+                const std::optional<Vec2> p0 = worldToScreen(a.worldFrom);
+                const std::optional<Vec2> p1 = worldToScreen(a.worldTo);
                 if (!p0 || !p1) {
                     error_ = Where(a.line) + "a point of the drag is not in front of the camera";
                     return false;

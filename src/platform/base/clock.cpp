@@ -9,14 +9,12 @@ void Time::Advance(double unscaledSeconds) {
     unscaledDeltaTime_ = static_cast<float>(unscaledSeconds);
     const double scaled = unscaledSeconds * timeScale_;
     deltaTime_ = static_cast<float>(scaled);
-    if (frameCount_ > 0) {
-        // Exact in simulated runs: frame n at n / 60 s, without drift from summing floats.
-        if (unscaledSeconds == kSimulatedFrame && timeScale_ == 1.0f &&
-            time_ == (frameCount_ - 1) * kSimulatedFrame)
-            time_ = frameCount_ * kSimulatedFrame;
-        else
-            time_ += scaled;
-    }
+    // Exact in simulated runs: frame n at n / 60 s, without drift from summing floats.
+    if (unscaledSeconds == kSimulatedFrame && timeScale_ == 1.0f &&
+        time_ == (frameCount_ - 1) * kSimulatedFrame)
+        time_ = frameCount_ * kSimulatedFrame;
+    else
+        time_ += scaled;
     unscaledTime_ += unscaledSeconds;
 }
 
