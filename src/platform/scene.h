@@ -425,7 +425,6 @@ private:
     };
     std::vector<Pending> pendingDestroys_;
     std::vector<Behaviour*> pass_;  // reused every pass, no allocation once warm
-    float now_ = 0.0f;
 };
 
 // Shorthands on the current scene.

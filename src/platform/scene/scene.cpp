@@ -161,7 +161,7 @@ void Scene::ApplyActivation(SceneObject& obj, bool parentActive) {
                 b.awoken_ = true;
                 b.Awake();
             }
-            if (b.enabled_ && !b.hooksEnabled_ && obj.activeSelf_) {
+            if (b.enabled_ && !b.hooksEnabled_ && obj.activeSelf_) {  // Awake may deactivate
                 b.hooksEnabled_ = true;
                 b.OnEnable();
             }
@@ -227,7 +227,6 @@ void Scene::RunFixedUpdate() {
 }
 
 void Scene::FlushDestroyed(float now) {
-    now_ = now;
     // Destroy hooks may destroy more: repeat until nothing due is left.
     for (;;) {
         auto due = std::find_if(pendingDestroys_.begin(), pendingDestroys_.end(),
