@@ -5,6 +5,9 @@
 #include "content/level.h"
 #include "platform/material.h"
 #include "platform/mesh.h"
+#include "platform/mesh_deform.h"
+#include "platform/paint.h"
+#include "platform/physics.h"
 
 namespace Kelvara {
 
@@ -15,12 +18,17 @@ void FaceDeformationPoint::RemapReferences(const CloneMap& map) {
 }
 
 void FaceView::RemapReferences(const CloneMap& map) {
+    map.Remap(_spherify);
+    map.Remap(modObj);
     map.Remap(rend);
     map.Remap(filter);
     map.Remap(deformationPoints);
+    map.Remap(ffd3X3X3);
+    map.Remap(meshCol);
     map.Remap(greenEffects);
     map.Remap(redEffects);
     map.Remap(eyesHintPoint);
+    map.Remap(painCounter);
     // The run-time feature slots point outside the tree; a clone of a live view keeps them.
 }
 

@@ -45,7 +45,7 @@ public:
 class FaceView : public ComponentT<FaceView, Behaviour> {
 public:
     // The deformation stack and its modifiers, the collider and the paint counter are filled in
-    // by the template builder once those services exist on the object.
+    // by the template builder that adds those components.
     SpherifyModifier* _spherify = nullptr;
     ModifyObject* modObj = nullptr;
     MeshRenderer* rend = nullptr;

@@ -12,7 +12,6 @@
 #include "platform/physics.h"
 #include "platform/renderer.h"
 #include "platform/scene.h"
-#include "scene/template_builders.h"
 
 namespace Kelvara {
 
@@ -20,22 +19,6 @@ namespace {
 
 constexpr Rgba kClay{0.98f, 0.96f, 0.93f, 1.0f};
 constexpr float kPointScale = 0.3f;  // the sculpting step grows the points back to this
-
-// Points the view's deformation, collider and paint fields at the clone's own components.
-// FaceView remaps its scene references itself; these service components are ours to wire.
-class FaceViewLinks : public ComponentT<FaceViewLinks> {
-public:
-    void RemapReferences(const CloneMap& map) override {
-        FaceView* view = GetComponent<FaceView>();
-        if (view == nullptr)
-            return;
-        map.Remap(view->_spherify);
-        map.Remap(view->modObj);
-        map.Remap(view->ffd3X3X3);
-        map.Remap(view->meshCol);
-        map.Remap(view->painCounter);
-    }
-};
 
 std::shared_ptr<Mesh> AddMesh(SceneObject& obj, Mesh mesh) {
     auto shared = std::make_shared<Mesh>(std::move(mesh));
@@ -165,7 +148,10 @@ SceneObject& AddEffect(SceneObject& root, const char* name, Rgba color, float si
 }  // namespace
 
 bool BuildFaceViewTemplate(SceneObject& root, const Json::Value& entry, std::string& error) {
-    const std::string stage = entry.value("stage", std::string());
+    const auto stageIt = entry.find("stage");
+    const std::string stage = stageIt != entry.end() && stageIt->is_string()
+                                  ? stageIt->get<std::string>()
+                                  : std::string();
     if (stage != "box" && stage != "sculpt" && stage != "paint") {
         error = "\"stage\" must be box, sculpt or paint";
         return false;
@@ -205,7 +191,6 @@ bool BuildFaceViewTemplate(SceneObject& root, const Json::Value& entry, std::str
     root.SetLayer(Layers::Face);
     root.GetTransform().SetPosition(position);
     FaceView& view = root.AddComponent<FaceView>();
-    root.AddComponent<FaceViewLinks>();
     // The lump: a soft-edged box that rounds evenly into a ball. A sculpt or paint view shows
     // its own ball until the step before hands it the player's mesh.
     Mesh mesh = stage == "box" ? MeshShapes::BuildRoundedBox(Vec3(size), 0.14f * size, 20)
@@ -250,10 +235,6 @@ bool BuildFaceViewTemplate(SceneObject& root, const Json::Value& entry, std::str
                 return false;
     }
     return true;
-}
-
-void RegisterFaceViewTemplates() {
-    RegisterTemplateBuilder("faceView", BuildFaceViewTemplate);
 }
 
 }  // namespace Kelvara

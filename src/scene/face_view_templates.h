@@ -37,7 +37,4 @@ inline constexpr Vec3 kHeadPosition{0.0f, 0.0f, -3.2f};
 // A TemplateBuilder for kind "faceView".
 bool BuildFaceViewTemplate(SceneObject& root, const Json::Value& entry, std::string& error);
 
-// Makes BuildFaceViewTemplate the catalogue's builder of kind "faceView".
-void RegisterFaceViewTemplates();
-
 }  // namespace Kelvara

@@ -3,8 +3,8 @@
 #include "content/content_loader.h"
 #include "platform/resources.h"
 #include "platform/scene.h"
-#include "scene/face_view_templates.h"
 #include "scene/feature_templates.h"
+#include "scene/scene_values.h"
 #include "scene/template_builders.h"
 #include "scene/ui_layout.h"
 
@@ -28,7 +28,6 @@ std::unique_ptr<GameContent> LoadGameContent(const std::filesystem::path& dir, s
     const std::string levelsName = (dir.filename() / "levels.json").string();
     std::string parseError;
     // The template builders come first: the catalogue names their templates.
-    RegisterFaceViewTemplates();
     RegisterFeatureTemplates();
     RegisterUiTemplateBuilders();
     auto catJson = Json::ReadFile(dir / "catalogue.json", &parseError);
@@ -40,8 +39,14 @@ std::unique_ptr<GameContent> LoadGameContent(const std::filesystem::path& dir, s
     content->catalogue = Catalogue::Load(*catJson, catalogueName, CurrentTemplateBuilders(), error);
     if (!content->catalogue)
         return nullptr;
-    if (auto it = catJson->find("scene"); it != catJson->end())
+    if (auto it = catJson->find("scene"); it != catJson->end()) {
+        if (std::string what = SceneValues::Check(*it); !what.empty()) {
+            if (error)
+                *error = "content: " + catalogueName + ": scene: " + what;
+            return nullptr;
+        }
         content->sceneValues = *it;
+    }
 
     auto levelsJson = Json::ReadFile(dir / "levels.json", &parseError);
     if (!levelsJson) {

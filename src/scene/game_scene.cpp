@@ -6,11 +6,10 @@
 #include "core/game_manager.h"
 #include "platform/app.h"
 #include "platform/camera.h"
-#include "platform/material.h"
-#include "platform/mesh_shapes.h"
 #include "platform/scene.h"
 #include "scene/game_content.h"
 #include "scene/room.h"
+#include "scene/scene_values.h"
 #include "scene/ui_layout.h"
 #include "steps/step_controller_setup.h"
 
@@ -23,20 +22,14 @@ std::optional<bool>& DesignerOverride() {
     return value;
 }
 
-Vec3 ReadVec3(const Json::Value& values, const char* key, Vec3 fallback) {
-    auto it = values.find(key);
-    return it != values.end() ? Json::ToVec3(*it).value_or(fallback) : fallback;
-}
-
 ColorGradient ReadGradient(const Json::Value& values) {
     ColorGradient g;
     if (auto it = values.find("deformationPointsColorGradient");
         it != values.end() && it->is_array()) {
         for (const auto& key : *it) {
             ColorGradient::Key k;
-            k.time = key.value("time", 0.0f);
-            if (auto c = key.find("color"); c != key.end())
-                k.color = Json::ToRgba(*c).value_or(k.color);
+            k.time = SceneValues::GetNumber(key, "time", 0.0f);
+            k.color = SceneValues::GetRgba(key, "color", k.color);
             g.keys.push_back(k);
         }
     }
@@ -70,14 +63,15 @@ void AssembleGameScene(Scene& scene) {
     // The camera follows the rig; the rig's parent is the pivot the finish turns about.
     SceneObject& camObj = scene.CreateObject("Main Camera");
     Camera& camera = camObj.AddComponent<Camera>();
-    camera.fieldOfView = v.value("fieldOfView", 40.0f);
+    camera.fieldOfView = SceneValues::GetNumber(v, "fieldOfView", 40.0f);
     SceneObject& pivot = scene.CreateObject("CameraPivot");
-    pivot.GetTransform().SetPosition(ReadVec3(v, "cameraPivot", Vec3(0, 0, 0)));
+    pivot.GetTransform().SetPosition(SceneValues::GetVec3(v, "cameraPivot", Vec3(0, 0, 0)));
     SceneObject& rigObj = scene.CreateObject("VirtualCamera", &pivot.GetTransform());
     VirtualCamera& rig = rigObj.AddComponent<VirtualCamera>();
     rig.fieldOfView = camera.fieldOfView;
-    rigObj.GetTransform().SetPosition(ReadVec3(v, "cameraPosition", Vec3(0, 1.2f, -4.5f)));
-    rigObj.GetTransform().SetEulerAngles(ReadVec3(v, "cameraEuler", Vec3(12, 0, 0)));
+    rigObj.GetTransform().SetPosition(
+        SceneValues::GetVec3(v, "cameraPosition", Vec3(0, 1.2f, -4.5f)));
+    rigObj.GetTransform().SetEulerAngles(SceneValues::GetVec3(v, "cameraEuler", Vec3(12, 0, 0)));
 
     SceneObject& table = BuildRoom(scene, v);
     CreateStepController(scene);
@@ -88,7 +82,8 @@ void AssembleGameScene(Scene& scene) {
     manager.levels = content->levels.get();
     manager.cam = &rig;
     manager.deformationPointsColorGradient = ReadGradient(v);
-    manager.isGameDesigner = DesignerOverride().value_or(v.value("isGameDesigner", false));
+    manager.isGameDesigner =
+        DesignerOverride().value_or(SceneValues::GetBool(v, "isGameDesigner", false));
     manager.table = &table;
 
     BuildUi(scene, {.designerButtons = manager.isGameDesigner});

@@ -6,20 +6,11 @@
 #include "platform/mesh_shapes.h"
 #include "platform/renderer.h"
 #include "platform/scene.h"
+#include "scene/scene_values.h"
 
 namespace Kelvara {
 
 namespace {
-
-Vec3 ReadVec3(const Json::Value& values, const char* key, Vec3 fallback) {
-    auto it = values.find(key);
-    return it != values.end() ? Json::ToVec3(*it).value_or(fallback) : fallback;
-}
-
-Rgba ReadRgba(const Json::Value& values, const char* key, Rgba fallback) {
-    auto it = values.find(key);
-    return it != values.end() ? Json::ToRgba(*it).value_or(fallback) : fallback;
-}
 
 SceneObject& AddMesh(Scene& scene, Transform* parent, const char* name, Mesh mesh,
                      Material material, Vec3 localPosition) {
@@ -33,11 +24,13 @@ SceneObject& AddMesh(Scene& scene, Transform* parent, const char* name, Mesh mes
 }  // namespace
 
 SceneObject& BuildRoom(Scene& scene, const Json::Value& values) {
-    const Rgba wallColor = ReadRgba(values, "wallColor", Rgba(0.99f, 0.80f, 0.74f, 1));
-    const Rgba floorColor = ReadRgba(values, "floorColor", Rgba(0.93f, 0.86f, 0.78f, 1));
-    const Rgba woodColor = ReadRgba(values, "tableColor", Rgba(0.80f, 0.56f, 0.36f, 1));
-    const Rgba clothColor = ReadRgba(values, "tableClothColor", Rgba(0.98f, 0.96f, 0.92f, 1));
-    const Vec3 tableTop = ReadVec3(values, "tablePosition", Vec3(0, -0.95f, -3.2f));
+    const Rgba wallColor = SceneValues::GetRgba(values, "wallColor", Rgba(0.99f, 0.80f, 0.74f, 1));
+    const Rgba floorColor =
+        SceneValues::GetRgba(values, "floorColor", Rgba(0.93f, 0.86f, 0.78f, 1));
+    const Rgba woodColor = SceneValues::GetRgba(values, "tableColor", Rgba(0.80f, 0.56f, 0.36f, 1));
+    const Rgba clothColor =
+        SceneValues::GetRgba(values, "tableClothColor", Rgba(0.98f, 0.96f, 0.92f, 1));
+    const Vec3 tableTop = SceneValues::GetVec3(values, "tablePosition", Vec3(0, -0.95f, -3.2f));
     const float floorY = tableTop.y - 2.4f;
 
     SceneObject& room = scene.CreateObject("Room");
@@ -69,7 +62,7 @@ SceneObject& BuildRoom(Scene& scene, const Json::Value& values) {
             cloth, Vec3(0, 0.01f, 0));
     // The modelling stand the head sits on: it lifts the head to the camera's height, so the
     // camera looks down onto the table instead of along its top.
-    const float standHeight = values.value("standHeight", 0.43f);
+    const float standHeight = SceneValues::GetNumber(values, "standHeight", 0.43f);
     Material standMetal("Stand", Rgba(0.55f, 0.6f, 0.68f, 1));
     standMetal.SetSmoothness(0.6f);
     AddMesh(scene, &table.GetTransform(), "StandFoot", MeshShapes::BuildCylinder(0.42f, 0.06f, 48),
@@ -92,10 +85,10 @@ SceneObject& BuildRoom(Scene& scene, const Json::Value& values) {
 
     // A warm key light from the upper left, in front.
     SceneObject& key = scene.CreateObject("Directional Light", &room.GetTransform());
-    key.GetTransform().SetEulerAngles(ReadVec3(values, "lightEuler", Vec3(38, 32, 0)));
+    key.GetTransform().SetEulerAngles(SceneValues::GetVec3(values, "lightEuler", Vec3(38, 32, 0)));
     Light& light = key.AddComponent<Light>();
-    light.color = ReadRgba(values, "lightColor", Rgba(1.0f, 0.95f, 0.86f, 1));
-    light.intensity = values.value("lightIntensity", 1.05f);
+    light.color = SceneValues::GetRgba(values, "lightColor", Rgba(1.0f, 0.95f, 0.86f, 1));
+    light.intensity = SceneValues::GetNumber(values, "lightIntensity", 1.05f);
     return table;
 }
 

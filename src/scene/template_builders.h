@@ -2,8 +2,8 @@
 // Builders of the catalogue's templates by "kind". Meshes are made in code from the entry's
 // parameters, so the catalogue stays small and reviewable.
 //
-// The kinds built here: faceView, contour, spray, eyes, nose, mouth, ears, flyingCoin,
-// paintColorButton, character, celebCharacter, tappingHand. The feature, coin, button,
+// The kinds built here: faceView (face_view_templates.h), contour, spray, eyes, nose, mouth, ears,
+// flyingCoin, paintColorButton, character, celebCharacter, tappingHand. The feature, coin, button,
 // character and hand templates are plain shapes until their modules register a builder of
 // their own with RegisterTemplateBuilder (which replaces the one of that kind).
 

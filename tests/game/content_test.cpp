@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -5,6 +7,10 @@
 
 #include "content/catalogue.h"
 #include "content/content_loader.h"
+#include "content/face.h"
+#include "platform/mesh_deform.h"
+#include "platform/paint.h"
+#include "platform/physics.h"
 #include "platform/scene.h"
 #include "scene/game_content.h"
 #include "scene/template_builders.h"
@@ -144,9 +150,74 @@ TEST(Content, BadCatalogueEntriesAreNamed) {
     catJson["templates"][1]["deformationPoints"][0]["index"] = 27;
     EXPECT_EQ(Catalogue::Load(catJson, "assets/catalogue.json", DefaultTemplateBuilders(), &error),
               nullptr);
-    EXPECT_NE(error.find("template 1 (FaceSculpt): deformation point 0: \"index\" must be 0..26"),
-              std::string::npos)
+    EXPECT_NE(
+        error.find("template 1 (FaceSculpt): deformation point 0: \"index\" must be a lattice "
+                   "point 0..26"),
+        std::string::npos)
         << error;
+}
+
+// A scene value of the wrong kind, or a typo in its name, stops the load with the key named
+// instead of crashing the scene assembly or quietly taking a default.
+TEST(Content, BadSceneValuesNameTheKey) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "kelvara_content_scene_values_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(kAssets / "levels.json", dir / "levels.json");
+    const Json::Value good = ReadAsset("catalogue.json");
+    const struct {
+        const char* what;
+        std::function<void(Json::Value&)> edit;
+        std::string message;
+    } cases[] = {
+        {"a number as text", [](Json::Value& j) { j["scene"]["fieldOfView"] = "wide"; },
+         "content: " + dir.filename().string() +
+             "/catalogue.json: scene: \"fieldOfView\" is not a number"},
+        {"a flag as a number", [](Json::Value& j) { j["scene"]["isGameDesigner"] = 1; },
+         "scene: \"isGameDesigner\" is not true or false"},
+        {"a typo",
+         [](Json::Value& j) {
+             j["scene"]["wallColour"] = {1, 1, 1, 1};
+         },
+         "scene: unknown field \"wallColour\""},
+        {"a gradient key without a colour",
+         [](Json::Value& j) { j["scene"]["deformationPointsColorGradient"][1]["color"] = 3; },
+         "scene: \"deformationPointsColorGradient\" key 1: \"color\" is not [r, g, b, a]"},
+    };
+    for (const auto& c : cases) {
+        Json::Value bad = good;
+        c.edit(bad);
+        std::ofstream(dir / "catalogue.json", std::ios::trunc) << bad.dump();
+        std::string error;
+        EXPECT_EQ(LoadGameContent(dir, &error), nullptr) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos)
+            << c.what << "\n  got: " << error << "\n  want: " << c.message;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Whichever builder made the template, a clone's view drives its own deformation stack,
+// collider and paint counter, never the template's.
+TEST(Content, AClonedFaceViewPointsAtItsOwnParts) {
+    auto templ = SceneObject::CreateTemplate("Face");
+    templ->SetActive(false);  // parts only: nothing needs to wake up
+    FaceView& view = templ->AddComponent<FaceView>();
+    view.modObj = &templ->AddComponent<ModifyObject>();
+    view._spherify = &templ->AddComponent<SpherifyModifier>();
+    view.ffd3X3X3 = &templ->AddComponent<FfdModifier>();
+    view.meshCol = &templ->AddComponent<MeshCollider>();
+    view.painCounter = &templ->AddComponent<PaintCounter>();
+    Scene scene;
+    SceneObject& clone = scene.Instantiate(*templ);
+    const FaceView& copy = *clone.GetComponent<FaceView>();
+    EXPECT_EQ(copy.modObj, clone.GetComponent<ModifyObject>());
+    EXPECT_EQ(copy._spherify, clone.GetComponent<SpherifyModifier>());
+    EXPECT_EQ(copy.ffd3X3X3, clone.GetComponent<FfdModifier>());
+    EXPECT_EQ(copy.meshCol, clone.GetComponent<MeshCollider>());
+    EXPECT_EQ(copy.painCounter, clone.GetComponent<PaintCounter>());
+    EXPECT_NE(copy.modObj, view.modObj);
+    scene.TearDown();
 }
 
 }  // namespace
