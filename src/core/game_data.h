@@ -81,7 +81,7 @@ public:
     int LevelCount = 0;
     int LevelLoop = 0;
 
-    // The view currently in CurFace, or none; a convenience over CurFace.get().
+    // The current level's face, or none; a convenience over CurFace.get().
     Face* GetCurFace() const { return CurFace.get(); }
 
     // The game scene is being torn down: drops every reference into it (face, camera rig,

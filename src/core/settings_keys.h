@@ -1,7 +1,6 @@
 #pragma once
-// The nine stored settings keys, in the order start-up reads them, with their defaults.
+// The nine stored settings keys, in the order start-up reads them.
 
-#include <array>
 #include <string_view>
 
 namespace Kelvara::SettingsKeys {
@@ -15,21 +14,5 @@ inline constexpr std::string_view TutorialLevel2 = "TutorialLevel2";
 inline constexpr std::string_view RealLevelIndex = "RealLevelIndex";
 inline constexpr std::string_view LevelCount = "LevelCount";
 inline constexpr std::string_view LevelLoop = "LevelLoop";
-
-struct KeyDefault {
-    std::string_view key;
-    int value;
-};
-inline constexpr std::array<KeyDefault, 9> kAll{{
-    {Level, 0},
-    {Coins, 0},
-    {Sounds, 1},
-    {Vibrations, 1},
-    {Tutorial, 0},
-    {TutorialLevel2, 0},
-    {RealLevelIndex, 1},
-    {LevelCount, 0},
-    {LevelLoop, 0},
-}};
 
 }  // namespace Kelvara::SettingsKeys
