@@ -45,13 +45,7 @@ uint64_t HashTopology(const std::vector<uint32_t>& indices, size_t vertexCount) 
 }  // namespace
 
 GlRenderer::~GlRenderer() {
-    for (auto& [mesh, gpu] : meshes_) {
-        glDeleteVertexArrays(1, &gpu.vao);
-        glDeleteBuffers(1, &gpu.vbo);
-        glDeleteBuffers(1, &gpu.ibo);
-    }
-    for (auto& [tex, gpu] : textures_)
-        glDeleteTextures(1, &gpu.id);
+    ReleaseCaches();
     GLuint buffers[] = {quadVbo_, quadIbo_, uiVbo_, uiIbo_};
     glDeleteBuffers(4, buffers);
     GLuint arrays[] = {quadVao_, uiVao_};
@@ -59,12 +53,15 @@ GlRenderer::~GlRenderer() {
     glDeleteTextures(1, &whiteTexture_);
 }
 
+void GlRenderer::DeleteGpuMesh(const GpuMesh& gpu) {
+    glDeleteVertexArrays(1, &gpu.vao);
+    glDeleteBuffers(1, &gpu.vbo);
+    glDeleteBuffers(1, &gpu.ibo);
+}
+
 void GlRenderer::ReleaseCaches() {
-    for (auto& [mesh, gpu] : meshes_) {
-        glDeleteVertexArrays(1, &gpu.vao);
-        glDeleteBuffers(1, &gpu.vbo);
-        glDeleteBuffers(1, &gpu.ibo);
-    }
+    for (auto& [mesh, gpu] : meshes_)
+        DeleteGpuMesh(gpu);
     for (auto& [tex, gpu] : textures_)
         glDeleteTextures(1, &gpu.id);
     meshes_.clear();
@@ -318,9 +315,7 @@ void GlRenderer::FreeStale() {
     std::erase_if(meshes_, [&](auto& entry) {
         if (frame_ - entry.second.lastUsed < kStaleFrames)
             return false;
-        glDeleteVertexArrays(1, &entry.second.vao);
-        glDeleteBuffers(1, &entry.second.vbo);
-        glDeleteBuffers(1, &entry.second.ibo);
+        DeleteGpuMesh(entry.second);
         return true;
     });
     std::erase_if(textures_, [&](auto& entry) {

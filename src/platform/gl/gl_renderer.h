@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gl/gl_program.h"
+#include "platform/gl/gl_render_target.h"
 #include "platform/material.h"
 #include "platform/math.h"
 #include "platform/mesh.h"
@@ -112,6 +113,7 @@ private:
     void BeginFrame();
     void Collect(const SceneObject& obj, uint32_t cullingMask, Vec3 cameraPos);
     GpuMesh& MeshFor(const Mesh& mesh);
+    static void DeleteGpuMesh(const GpuMesh& gpu);
     GLuint TextureFor(Texture& texture);        // takes the dirty rectangle
     GLuint TextureFor(const Texture& texture);  // whole uploads only
     GLuint UploadTexture(const Texture& texture, Texture::Rect dirty);
@@ -179,13 +181,9 @@ public:
                                     const PreviewCamera& camera, int width, int height);
 
 private:
-    bool MakeTargets(int width, int height);
-    void DeleteTargets();
-
     std::unique_ptr<GlRenderer> renderer_;
     bool failed_ = false;
-    int width_ = 0, height_ = 0;
-    GLuint msaaFbo_ = 0, msaaColor_ = 0, depth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
+    GlRenderTarget target_;
 };
 
 }  // namespace Kelvara

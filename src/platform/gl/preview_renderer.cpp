@@ -44,56 +44,7 @@ void FinishPixels(std::vector<uint32_t>& texels, int w, int h, const PreviewCame
 
 GlPreviewRenderer::~GlPreviewRenderer() {
     renderer_.reset();
-    DeleteTargets();
-}
-
-void GlPreviewRenderer::DeleteTargets() {
-    GLuint fbos[] = {msaaFbo_, resolveFbo_};
-    glDeleteFramebuffers(2, fbos);
-    GLuint rbs[] = {msaaColor_, depth_, resolveColor_};
-    glDeleteRenderbuffers(3, rbs);
-    msaaFbo_ = resolveFbo_ = msaaColor_ = depth_ = resolveColor_ = 0;
-    width_ = height_ = 0;
-}
-
-bool GlPreviewRenderer::MakeTargets(int w, int h) {
-    if (w == width_ && h == height_ && resolveFbo_ != 0)
-        return true;
-    DeleteTargets();
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    const int samples = std::min(kSamples, int(maxSamples));
-
-    glGenFramebuffers(1, &resolveFbo_);
-    glGenRenderbuffers(1, &resolveColor_);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    if (samples > 1) {
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-        glGenFramebuffers(1, &msaaFbo_);
-        glGenRenderbuffers(1, &msaaColor_);
-        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  msaaColor_);
-    } else {
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
-        DeleteTargets();
-        return false;
-    }
-    width_ = w;
-    height_ = h;
-    return true;
+    target_.Delete();
 }
 
 std::shared_ptr<Texture> GlPreviewRenderer::Render(const std::vector<const SceneObject*>& roots,
@@ -111,7 +62,7 @@ std::shared_ptr<Texture> GlPreviewRenderer::Render(const std::vector<const Scene
             return nullptr;
         }
     }
-    if (!MakeTargets(width, height)) {
+    if (!target_.Make(width, height, kSamples)) {
         Log::Write("preview: no " + std::to_string(width) + "x" + std::to_string(height) +
                    " frame buffer; this picture falls back to a plain sprite");
         return nullptr;
@@ -129,18 +80,13 @@ std::shared_ptr<Texture> GlPreviewRenderer::Render(const std::vector<const Scene
         t.LookAt(camera.target, camera.up);
     const float aspect = float(width) / float(height);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.GetDrawFramebuffer());
     renderer_->RenderTrees(roots, cam.GetViewMatrix(), cam.GetProjectionMatrix(aspect),
                            camera.position, Rgba(0, 0, 0, 0), width, height);
-    if (msaaFbo_ != 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
-    }
+    target_.Resolve();
     auto texture = std::make_shared<Texture>(width, height, Rgba(0, 0, 0, 0));
     std::vector<uint32_t>& texels = texture->EditPixels();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.GetResolvedFramebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // Rows come bottom first, as the texture stores them; r lands in the lowest byte.
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/gl/gl_render_target.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/input.h"
 #include "platform/preview.h"
@@ -47,13 +48,14 @@ public:
                        " ms a frame on average");
         }
         if (context_ != nullptr) {
+            MakeCurrent();  // free our own objects, not those of a back end made since
             if (PreviewOwner() == this) {  // a newer back end may have taken the slot
                 SetPreviewRenderer(nullptr);
                 PreviewOwner() = nullptr;
             }
             preview_.reset();
             renderer_.reset();
-            DeleteTargets();
+            target_.Delete();
             SDL_GL_DeleteContext(context_);
         }
         if (window_ != nullptr)
@@ -119,8 +121,8 @@ public:
                        std::to_string(SDL_GL_GetSwapInterval()) + ")");
         }
 
-        if (!MakeTargets())
-            return false;
+        if (!target_.Make(options_.width, options_.height, options_.msaaSamples))
+            return Fail("desktop: the frame buffer cannot be made");
         renderer_ = std::make_unique<GlRenderer>();
         std::string error;
         if (!renderer_->Init(&error))
@@ -128,8 +130,10 @@ public:
         // Task pictures and other previews are drawn with this context, on the frame thread.
         preview_ = std::make_unique<GlPreviewRenderer>();
         SetPreviewRenderer([this](const std::vector<const SceneObject*>& roots,
-                                  const PreviewCamera& camera, int w,
-                                  int h) { return preview_->Render(roots, camera, w, h); });
+                                  const PreviewCamera& camera, int w, int h) {
+            MakeCurrent();
+            return preview_->Render(roots, camera, w, h);
+        });
         PreviewOwner() = this;
 
         if (options_.openAudio) {
@@ -213,7 +217,7 @@ public:
         if (options_.simulatedTime)
             return 1.0 / 60.0;
         Uint64 now = SDL_GetPerformanceCounter();
-        double seconds = double(now - lastCounter_) / double(SDL_GetPerformanceFrequency());
+        double seconds = double(now - lastCounter_) / double(counterHz_);
         lastCounter_ = now;
         return seconds;
     }
@@ -222,14 +226,10 @@ public:
     int ScreenHeight() const override { return options_.height; }
 
     void Render(Scene& scene) override {
-        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
+        MakeCurrent();
+        glBindFramebuffer(GL_FRAMEBUFFER, target_.GetDrawFramebuffer());
         renderer_->Render(scene, options_.width, options_.height);
-        if (msaaFbo_ != 0) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-            glBlitFramebuffer(0, 0, options_.width, options_.height, 0, 0, options_.width,
-                              options_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
+        target_.Resolve();
         haveFrame_ = true;
         if (options_.offscreen) {
             glFlush();
@@ -239,7 +239,7 @@ public:
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
         SDL_Rect r = Letterbox(dw, dh);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.GetResolvedFramebuffer());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glViewport(0, 0, dw, dh);
         glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
@@ -255,8 +255,9 @@ public:
             Log::Write("screenshot: no frame rendered yet for " + file.string());
             return false;
         }
+        MakeCurrent();
         pixels_.resize(size_t(options_.width) * size_t(options_.height) * 4);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.GetResolvedFramebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, options_.width, options_.height, GL_RGBA, GL_UNSIGNED_BYTE,
                      pixels_.data());
@@ -264,6 +265,10 @@ public:
     }
 
 private:
+    // Every GL call of this back end goes to its own context, whichever back end was made or
+    // closed last (SDL returns at once when it is current already).
+    void MakeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+
     // Sleeps out the rest of the display's frame when the swap came back early (no real vsync),
     // so a window never spins a core drawing frames nobody sees.
     void PaceFrame() {
@@ -335,58 +340,6 @@ private:
         }
     }
 
-    bool MakeTargets() {
-        const int w = options_.width, h = options_.height;
-        GLint maxSamples = 0;
-        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        int samples = std::min(options_.msaaSamples, int(maxSamples));
-
-        glGenFramebuffers(1, &resolveFbo_);
-        glGenRenderbuffers(1, &resolveColor_);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  resolveColor_);
-        if (samples <= 1) {  // no multisampling: draw straight into the resolve target
-            glGenRenderbuffers(1, &depth_);
-            glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-        }
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            return Fail("desktop: the frame buffer cannot be made");
-        if (samples > 1) {
-            glGenFramebuffers(1, &msaaFbo_);
-            glGenRenderbuffers(1, &msaaColor_);
-            glGenRenderbuffers(1, &depth_);
-            glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-            glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-            glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                      msaaColor_);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-                // Multisampling is a nicety: fall back to the plain target.
-                DeleteTargets();
-                options_.msaaSamples = 0;
-                return MakeTargets();
-            }
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return true;
-    }
-
-    void DeleteTargets() {
-        GLuint fbos[] = {msaaFbo_, resolveFbo_};
-        glDeleteFramebuffers(2, fbos);
-        GLuint rbs[] = {msaaColor_, resolveColor_, depth_};
-        glDeleteRenderbuffers(3, rbs);
-        msaaFbo_ = resolveFbo_ = msaaColor_ = resolveColor_ = depth_ = 0;
-    }
-
     DesktopOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
@@ -395,7 +348,7 @@ private:
     int refreshHz_ = 0;
     Uint64 counterHz_ = 1, firstPresent_ = 0, lastPresent_ = 0;
     int64_t presentedFrames_ = 0;
-    GLuint msaaFbo_ = 0, msaaColor_ = 0, resolveFbo_ = 0, resolveColor_ = 0, depth_ = 0;
+    GlRenderTarget target_;
     bool haveFrame_ = false;
     bool ownsHaptics_ = false;
     bool touching_ = false;
