@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "alloc_counter.h"
+#include "offscreen_suite.h"
 #include "platform/app.h"
 #include "platform/camera.h"
+#include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/material.h"
 #include "platform/mesh_shapes.h"
@@ -49,29 +52,12 @@ Png ReadPng(const std::filesystem::path& file) {
     return png;
 }
 
-class OffscreenTest : public ::testing::Test {
+class OffscreenTest : public OffscreenSuite<kW, kH> {
 protected:
-    static void SetUpTestSuite() {
-        Log::SetQuiet(true);
-        DesktopOptions options;
-        options.offscreen = true;
-        options.width = kW;
-        options.height = kH;
-        options.openAudio = false;
-        options.openHaptics = false;
-        backend_ = CreateDesktopBackend(options).release();
-        if (backend_ == nullptr)
-            reason_ = DesktopFailureReason();
-    }
-    static void TearDownTestSuite() {
-        App::SetBackend(nullptr);
-        delete backend_;
-        backend_ = nullptr;
-        Log::SetQuiet(false);
-    }
     void SetUp() override {
-        if (backend_ == nullptr)
-            GTEST_SKIP() << "no offscreen GLES 3 context: " << reason_;
+        OffscreenSuite::SetUp();
+        if (IsSkipped())
+            return;
         App::SetBackend(backend_);
         file_ = std::filesystem::temp_directory_path() /
                 (std::string("kelvara_offscreen_") +
@@ -99,8 +85,6 @@ protected:
         return ReadPng(file_);
     }
 
-    static inline PlatformBackend* backend_ = nullptr;
-    static inline std::string reason_;
     Scene scene_;
     Camera* camera_ = nullptr;
     std::filesystem::path file_;
@@ -161,6 +145,38 @@ TEST_F(OffscreenTest, TransparentDrawsOverOpaqueBehindIt) {
     EXPECT_GT(c.b, 60);
 }
 
+// Once every mesh, texture and particle list has its GPU copy and its capacity, a frame of the
+// room's kinds of things (a textured lit ball, its shadow, a spray, UI with text) takes nothing
+// from our heap.
+TEST_F(OffscreenTest, WarmFramesAllocateNothing) {
+    MeshRenderer& ball = AddBall(Rgba(1, 1, 1, 1));
+    ball.GetMaterial().SetTexture(std::make_shared<Texture>(16, 16, Rgba(0.9f, 0.6f, 0.5f, 1)));
+    ball.GetGameObject().AddComponent<BlobShadow>().groundHeight = -1.2f;
+    SceneObject& can = scene_.CreateObject("Spray");
+    can.GetTransform().SetPosition(Vec3(1.5f, 1, -1));
+    ParticleEmitter& spray = can.AddComponent<ParticleEmitter>();
+    spray.rate = 120;
+    spray.lifetime = 0.6f;
+    SceneObject& canvasObj = scene_.CreateObject("Canvas");
+    canvasObj.AddComponent<Canvas>();
+    SceneObject& label = scene_.CreateObject("label", &canvasObj.GetTransform());
+    label.AddComponent<RectTransform>().SetAnchored(Vec2(0.5f), Vec2(0.5f), Vec2(600, 120),
+                                                    Vec2(0, 0));
+    label.AddComponent<Image>().sprite = Sprite::MakePanel("Pill", 40, true);
+    label.AddComponent<Text>().text = "Spray the head!";
+
+    auto frame = [&] {
+        Time::Advance(Time::kSimulatedFrame);
+        backend_->Render(scene_);
+    };
+    for (int i = 0; i < 90; ++i)  // the spray's particles live up to 0.8 s
+        frame();
+    const long before = AllocCounter::Count();
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(AllocCounter::Count() - before, 0);
+}
+
 TEST(OffscreenCapture, NothingRenderedIsNotAScreenshot) {
     Log::SetQuiet(true);
     DesktopOptions options;
@@ -175,6 +191,42 @@ TEST(OffscreenCapture, NothingRenderedIsNotAScreenshot) {
     EXPECT_FALSE(backend->CaptureScreen(file));
     EXPECT_FALSE(std::filesystem::exists(file));
     Log::SetQuiet(false);
+}
+
+// Each back end owns its GL context: closing the older one must free its own objects, never
+// the names the newer one's context uses for the same numbers.
+TEST(OffscreenCapture, ClosingOneBackEndLeavesAnotherDrawing) {
+    Log::SetQuiet(true);
+    DesktopOptions options;
+    options.offscreen = true;
+    options.width = 64;
+    options.height = 64;
+    options.openAudio = options.openHaptics = false;
+    auto older = CreateDesktopBackend(options);
+    auto newer = CreateDesktopBackend(options);
+    Log::SetQuiet(false);
+    if (!older || !newer)
+        GTEST_SKIP() << DesktopFailureReason();
+    older.reset();
+
+    App::SetBackend(newer.get());
+    Scene scene;
+    SceneObject& camObj = scene.CreateObject("Main Camera");
+    camObj.AddComponent<Camera>().followVirtualCamera = false;
+    camObj.GetTransform().SetPosition(Vec3(0, 0, -5));
+    SceneObject& ball = scene.CreateObject("Ball");
+    ball.AddComponent<MeshFilter>(std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(1.0f, 8)));
+    ball.AddComponent<MeshRenderer>(
+        std::vector<Material>{Material("Clay", Rgba(0.9f, 0.1f, 0.1f, 1))});
+    newer->Render(scene);
+    auto file = std::filesystem::temp_directory_path() / "kelvara_two_back_ends.png";
+    ASSERT_TRUE(newer->CaptureScreen(file));
+    Png png = ReadPng(file);
+    std::filesystem::remove(file);
+    ASSERT_EQ(png.w, 64);
+    EXPECT_GT(png.At(32, 32).r, png.At(32, 32).g + 80) << "the red ball still shows";
+    scene.TearDown();
+    App::SetBackend(nullptr);
 }
 
 TEST(OffscreenOptions, AbsurdSizeIsRefusedWithAReason) {
