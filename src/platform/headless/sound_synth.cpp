@@ -24,9 +24,10 @@ struct Noise {
     }
 };
 
-void Finish(AudioClip& clip, std::vector<float>& pcm, float gain) {
-    // Soft 2 ms ends so no clip starts or stops with a click.
-    size_t ramp = std::min<size_t>(pcm.size() / 2, kRate / 500);
+// A loop is not faded: its end runs into its start.
+void Finish(AudioClip& clip, std::vector<float>& pcm, float gain, bool looping) {
+    // Soft 2 ms ends so no one-shot starts or stops with a click.
+    size_t ramp = looping ? 0 : std::min<size_t>(pcm.size() / 2, kRate / 500);
     for (size_t i = 0; i < ramp; ++i) {
         float k = float(i) / float(ramp);
         pcm[i] *= k;
@@ -154,15 +155,7 @@ bool SynthesizeClip(std::string_view name, AudioClip& out) {
     else
         return false;
     out.name = std::string(name);
-    if (name == "spray") {
-        // A loop must not be faded at its ends.
-        out.sampleRate = kRate;
-        out.samples.resize(pcm.size());
-        for (size_t i = 0; i < pcm.size(); ++i)
-            out.samples[i] = static_cast<int16_t>(std::lround(std::tanh(pcm[i] * 1.2f) * 32000.0f));
-        return true;
-    }
-    Finish(out, pcm, 1.2f);
+    Finish(out, pcm, 1.2f, name == "spray");
     return true;
 }
 
