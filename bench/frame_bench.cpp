@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "alloc_counter.h"
 #include "platform/app.h"
 #include "platform/camera.h"
 #include "platform/clock.h"
@@ -183,6 +184,11 @@ Fixture& GetFixture() {
         fx->startToFirstFrameMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
+        // A second of frames: the spray's particle list reaches its size.
+        for (int i = 0; i < 60; ++i) {
+            Time::Advance(1.0 / 60.0);
+            fx->backend->Render(fx->scene);
+        }
         return fx;
     }();
     return *f;
@@ -194,12 +200,16 @@ void BM_IdleFrameOffscreen(benchmark::State& state) {
         state.SkipWithError(DesktopFailureReason().c_str());
         return;
     }
+    const long allocsBefore = AllocCounter::Count();
     for (auto _ : state) {
         Time::Advance(1.0 / 60.0);
         f.backend->Render(f.scene);
         if (state.range(0) == 1)
             glFinish();  // include the (software) GPU's work
     }
+    // Our own heap use per frame once the room is warm (the driver's is not counted).
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        double(AllocCounter::Count() - allocsBefore), benchmark::Counter::kAvgIterations);
     state.counters["start_to_first_frame_ms"] = f.startToFirstFrameMs;
     state.counters["backend_ms"] = f.backendMs;
     if (const char* shot = std::getenv("KELVARA_FRAME_SHOT"))
