@@ -177,14 +177,19 @@ TEST_F(OffscreenTest, WarmFramesAllocateNothing) {
     EXPECT_EQ(AllocCounter::Count() - before, 0);
 }
 
-TEST(OffscreenCapture, NothingRenderedIsNotAScreenshot) {
-    Log::SetQuiet(true);
+// A back end of its own for a test, apart from the suite's.
+DesktopOptions SmallOffscreen() {
     DesktopOptions options;
     options.offscreen = true;
     options.width = 64;
     options.height = 64;
     options.openAudio = options.openHaptics = false;
-    auto backend = CreateDesktopBackend(options);
+    return options;
+}
+
+TEST(OffscreenCapture, NothingRenderedIsNotAScreenshot) {
+    Log::SetQuiet(true);
+    auto backend = CreateDesktopBackend(SmallOffscreen());
     if (!backend)
         GTEST_SKIP() << DesktopFailureReason();
     auto file = std::filesystem::temp_directory_path() / "kelvara_never_written.png";
@@ -197,13 +202,8 @@ TEST(OffscreenCapture, NothingRenderedIsNotAScreenshot) {
 // the names the newer one's context uses for the same numbers.
 TEST(OffscreenCapture, ClosingOneBackEndLeavesAnotherDrawing) {
     Log::SetQuiet(true);
-    DesktopOptions options;
-    options.offscreen = true;
-    options.width = 64;
-    options.height = 64;
-    options.openAudio = options.openHaptics = false;
-    auto older = CreateDesktopBackend(options);
-    auto newer = CreateDesktopBackend(options);
+    auto older = CreateDesktopBackend(SmallOffscreen());
+    auto newer = CreateDesktopBackend(SmallOffscreen());
     Log::SetQuiet(false);
     if (!older || !newer)
         GTEST_SKIP() << DesktopFailureReason();
