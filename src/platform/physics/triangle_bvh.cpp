@@ -250,40 +250,27 @@ float TriangleBvh::GetLoosenessSinceBuild() const {
     return SumNodeAreas() / builtArea_;
 }
 
-bool TriangleBvh::Raycast(Vec3 o, Vec3 d, float tMax, RayHit& hit) const {
-    if (nodes_.empty() || !AllFinite(o) || !AllFinite(d) || !(tMax >= 0.0f))
-        return false;
-    const Vec3 inv = SafeInverse(d);
-    float best = tMax;
-    bool found = false;
+template <class VisitLeaf>
+void TriangleBvh::WalkNearestFirst(Vec3 o, Vec3 inv, Vec3 grow, const float& limit,
+                                   VisitLeaf&& visitLeaf) const {
     float tEnter;
-    if (!IntersectRayAabb(o, inv, nodes_[0].min, nodes_[0].max, best, tEnter))
-        return false;
-
+    if (!IntersectRayAabb(o, inv, nodes_[0].min - grow, nodes_[0].max + grow, limit, tEnter))
+        return;
     StackEntry stack[kStackSize];
     int sp = 0;
     uint32_t current = 0;
     while (true) {
         const Node& node = nodes_[current];
         if (node.count > 0) {
-            for (uint32_t k = node.firstOrLeft; k < node.firstOrLeft + node.count; ++k) {
-                const Tri& tri = tris_[k];
-                float t;
-                if (IntersectRayTriangle(o, d, tri.v0, tri.e1, tri.e2, best, t) &&
-                    HasArea(tri.e1, tri.e2)) {
-                    best = t;
-                    found = true;
-                    hit.t = t;
-                    hit.triangle = sourceIndex_[k];
-                    hit.normal = glm::cross(tri.e1, tri.e2);
-                }
-            }
+            visitLeaf(node.firstOrLeft, node.count);
         } else {
             uint32_t a = node.firstOrLeft;
             uint32_t b = a + 1;
             float ta, tb;
-            bool hitA = IntersectRayAabb(o, inv, nodes_[a].min, nodes_[a].max, best, ta);
-            bool hitB = IntersectRayAabb(o, inv, nodes_[b].min, nodes_[b].max, best, tb);
+            bool hitA =
+                IntersectRayAabb(o, inv, nodes_[a].min - grow, nodes_[a].max + grow, limit, ta);
+            bool hitB =
+                IntersectRayAabb(o, inv, nodes_[b].min - grow, nodes_[b].max + grow, limit, tb);
             if (hitA && hitB) {
                 if (tb < ta) {
                     std::swap(a, b);
@@ -302,15 +289,36 @@ bool TriangleBvh::Raycast(Vec3 o, Vec3 d, float tMax, RayHit& hit) const {
         bool next = false;
         while (sp > 0) {
             StackEntry e = stack[--sp];
-            if (e.tEnter <= best) {
+            if (e.tEnter <= limit) {
                 current = e.node;
                 next = true;
                 break;
             }
         }
         if (!next)
-            break;
+            return;
     }
+}
+
+bool TriangleBvh::Raycast(Vec3 o, Vec3 d, float tMax, RayHit& hit) const {
+    if (nodes_.empty() || !AllFinite(o) || !AllFinite(d) || !(tMax >= 0.0f))
+        return false;
+    float best = tMax;
+    bool found = false;
+    WalkNearestFirst(o, SafeInverse(d), Vec3(0.0f), best, [&](uint32_t first, uint32_t count) {
+        for (uint32_t k = first; k < first + count; ++k) {
+            const Tri& tri = tris_[k];
+            float t;
+            if (IntersectRayTriangle(o, d, tri.v0, tri.e1, tri.e2, best, t) &&
+                HasArea(tri.e1, tri.e2)) {
+                best = t;
+                found = true;
+                hit.t = t;
+                hit.triangle = sourceIndex_[k];
+                hit.normal = glm::cross(tri.e1, tri.e2);
+            }
+        }
+    });
     return found;
 }
 
@@ -320,62 +328,18 @@ bool TriangleBvh::SphereCast(Vec3 localOrigin, Vec3 localDir, float localRadius,
     if (nodes_.empty() || !AllFinite(localOrigin) || !AllFinite(localDir) ||
         !(localRadius >= 0.0f) || !(hit.t >= 0.0f))
         return false;
-    const Vec3 inv = SafeInverse(localDir);
-    const Vec3 grow(localRadius);
     bool found = false;
-    float tEnter;
-    if (!IntersectRayAabb(localOrigin, inv, nodes_[0].min - grow, nodes_[0].max + grow, hit.t,
-                          tEnter))
-        return false;
-
-    StackEntry stack[kStackSize];
-    int sp = 0;
-    uint32_t current = 0;
-    while (true) {
-        const Node& node = nodes_[current];
-        if (node.count > 0) {
-            for (uint32_t k = node.firstOrLeft; k < node.firstOrLeft + node.count; ++k) {
-                const Tri& tri = tris_[k];
-                Vec3 a = linear * tri.v0 + offset;
-                Vec3 b = a + linear * tri.e1;
-                Vec3 c = a + linear * tri.e2;
-                if (SweepSphereTriangle(worldOrigin, worldDir, radius, a, b, c, hit))
-                    found = true;
-            }
-        } else {
-            uint32_t a = node.firstOrLeft;
-            uint32_t b = a + 1;
-            float ta, tb;
-            bool hitA = IntersectRayAabb(localOrigin, inv, nodes_[a].min - grow,
-                                         nodes_[a].max + grow, hit.t, ta);
-            bool hitB = IntersectRayAabb(localOrigin, inv, nodes_[b].min - grow,
-                                         nodes_[b].max + grow, hit.t, tb);
-            if (hitA && hitB) {
-                if (tb < ta) {
-                    std::swap(a, b);
-                    std::swap(ta, tb);
-                }
-                stack[sp++] = {b, tb};
-                current = a;
-                continue;
-            }
-            if (hitA || hitB) {
-                current = hitA ? a : b;
-                continue;
-            }
-        }
-        bool next = false;
-        while (sp > 0) {
-            StackEntry e = stack[--sp];
-            if (e.tEnter <= hit.t) {
-                current = e.node;
-                next = true;
-                break;
-            }
-        }
-        if (!next)
-            break;
-    }
+    WalkNearestFirst(localOrigin, SafeInverse(localDir), Vec3(localRadius), hit.t,
+                     [&](uint32_t first, uint32_t count) {
+                         for (uint32_t k = first; k < first + count; ++k) {
+                             const Tri& tri = tris_[k];
+                             const Vec3 a = linear * tri.v0 + offset;
+                             const Vec3 b = a + linear * tri.e1;
+                             const Vec3 c = a + linear * tri.e2;
+                             if (SweepSphereTriangle(worldOrigin, worldDir, radius, a, b, c, hit))
+                                 found = true;
+                         }
+                     });
     return found;
 }
 

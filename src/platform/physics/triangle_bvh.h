@@ -74,6 +74,12 @@ private:
 
     void SetTri(size_t slot, std::span<const Vec3> positions);
     float SumNodeAreas() const;
+    // Visits the leaves whose boxes, widened by `grow`, the ray o + t d (inv = 1 / d) enters
+    // before `limit`, nearest box first; `limit` is the nearest hit so far, which
+    // visitLeaf(first, count) may lower as it tests the leaf's triangles.
+    template <class VisitLeaf>
+    void WalkNearestFirst(Vec3 o, Vec3 inv, Vec3 grow, const float& limit,
+                          VisitLeaf&& visitLeaf) const;
 
     std::vector<Node> nodes_;
     std::vector<Tri> tris_;              // in leaf order
