@@ -1,6 +1,5 @@
 #include "core/game_manager.h"
 
-#include <limits>
 #include <string>
 
 #include "content/face.h"
@@ -52,9 +51,7 @@ void GameManager::InitGame() {
     bus.MainEvents.RestartGame.Subscribe(this, &GameManager::RestartGame);
     bus.MainEvents.GameInitialized.Publish();
     bus.MainEvents.ShowLevelStartTutorial.Publish();
-    // A counter at the top of its range stays there instead of wrapping negative.
-    if (data.LevelCount < std::numeric_limits<int>::max())
-        data.LevelCount += 1;
+    data.LevelCount = LevelProgress::CountOneMore(data.LevelCount);
     Settings::SetInt(SettingsKeys::LevelCount, data.LevelCount);
     bus.AnalyticsEvents.LevelStarted.Publish();
 }

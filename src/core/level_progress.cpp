@@ -1,20 +1,11 @@
 #include "core/level_progress.h"
 
-#include <limits>
-
 #include "core/event_system.h"
 #include "core/game_data.h"
 #include "core/settings_keys.h"
 #include "platform/settings.h"
 
 namespace Kelvara::LevelProgress {
-
-namespace {
-// Counters at the top of their range stay there instead of wrapping negative.
-int Increment(int value) {
-    return value < std::numeric_limits<int>::max() ? value + 1 : value;
-}
-}  // namespace
 
 void AdvanceLevel() {
     GameData& data = GameData::Instance();
@@ -26,12 +17,12 @@ void AdvanceLevel() {
     data.LevelIndex += 1;
     if (data.LevelIndex > kLastSlot) {
         data.LevelIndex = 0;
-        data.LevelLoop = Increment(data.LevelLoop);
+        data.LevelLoop = CountOneMore(data.LevelLoop);
         Settings::SetInt(SettingsKeys::LevelLoop, data.LevelLoop);
     }
     Settings::SetInt(SettingsKeys::Level, data.LevelIndex);
     Settings::SetInt(SettingsKeys::Coins, data.Coins);
-    data.RealLevelIndex = Increment(data.RealLevelIndex);
+    data.RealLevelIndex = CountOneMore(data.RealLevelIndex);
     Settings::SetInt(SettingsKeys::RealLevelIndex, data.RealLevelIndex);
     EventSystem::Instance().MainEvents.RestartGame.Publish();
 }

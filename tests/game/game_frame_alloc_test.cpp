@@ -24,19 +24,10 @@
 #include "platform/ui.h"
 #include "scene/game_content.h"
 #include "scene/game_scene.h"
+#include "simulated_backend.h"
 
 namespace Kelvara {
 namespace {
-
-class HeadlessBackend : public PlatformBackend {
-public:
-    bool PollEvents() override { return true; }
-    double FrameSeconds() override { return Time::kSimulatedFrame; }
-    int ScreenWidth() const override { return 1080; }
-    int ScreenHeight() const override { return 1920; }
-    void Render(Scene&) override {}
-    bool CaptureScreen(const std::filesystem::path&) override { return false; }
-};
 
 class GameFrame : public ::testing::Test {
 protected:
@@ -84,7 +75,7 @@ protected:
     }
 
     std::filesystem::path dataDir_;
-    HeadlessBackend backend_;
+    SimulatedBackend backend_;
     Scene scene_;
     std::unique_ptr<FrameLoop> loop_;
 };

@@ -20,24 +20,10 @@
 #include "scene/game_content.h"
 #include "scene/game_scene.h"
 #include "scene/state_dump.h"
+#include "simulated_backend.h"
 
 namespace Kelvara {
 namespace {
-
-class SimulatedBackend : public PlatformBackend {
-public:
-    bool PollEvents() override { return true; }
-    double FrameSeconds() override { return Time::kSimulatedFrame; }
-    int ScreenWidth() const override { return 1080; }
-    int ScreenHeight() const override { return 1920; }
-    void Render(Scene&) override {}
-    // Headless: no picture, but the file asked for is kept.
-    bool CaptureScreen(const std::filesystem::path& file) override {
-        captures.push_back(file);
-        return false;
-    }
-    std::vector<std::filesystem::path> captures;
-};
 
 // The game scene in a frame loop, over a fresh data folder.
 class GameManagerTest : public ::testing::Test {
