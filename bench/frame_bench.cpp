@@ -11,14 +11,14 @@
 #include <memory>
 
 #include "alloc_counter.h"
-#include "platform/app.h"
-#include "platform/camera.h"
-#include "platform/clock.h"
-#include "platform/desktop.h"
-#include "platform/material.h"
-#include "platform/mesh_shapes.h"
-#include "platform/renderer.h"
-#include "platform/ui.h"
+#include "backends/sdl/desktop.h"
+#include "engine/base/clock.h"
+#include "engine/geom/material.h"
+#include "engine/geom/mesh_shapes.h"
+#include "engine/render/renderer.h"
+#include "engine/runtime/app.h"
+#include "engine/scene/camera.h"
+#include "engine/ui/ui.h"
 
 namespace Kelvara {
 namespace {

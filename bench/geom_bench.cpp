@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "platform/mesh_deform.h"
-#include "platform/mesh_shapes.h"
-#include "platform/paint.h"
+#include "engine/geom/mesh_deform.h"
+#include "engine/geom/mesh_shapes.h"
+#include "engine/geom/paint.h"
 
 namespace Kelvara {
 namespace {

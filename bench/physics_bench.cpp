@@ -13,10 +13,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/mesh.h"
-#include "platform/physics.h"
-#include "platform/physics/triangle_bvh.h"
-#include "platform/scene.h"
+#include "engine/geom/mesh.h"
+#include "engine/physics/internal/triangle_bvh.h"
+#include "engine/physics/physics.h"
+#include "engine/scene/scene.h"
 
 #if KELVARA_HAVE_BULLET
 #include <btBulletCollisionCommon.h>

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "platform/scene.h"
-#include "platform/tween.h"
+#include "engine/scene/scene.h"
+#include "engine/tween/tween.h"
 
 #ifdef KELVARA_HAVE_TWEENY
 #include <tweeny.h>

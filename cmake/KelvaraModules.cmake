@@ -31,21 +31,23 @@ function(kelvara_module name dirs)
   endif()
 endfunction()
 
-# kelvara_tests(folder lib): every tests/<folder>/*_test.cpp in one GoogleTest program.
-function(kelvara_tests folder lib)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+# kelvara_tests(folder libs): every tests/<folder>/**/*_test.cpp (and other .cpp there) in one
+# GoogleTest program named after the folder's last part; its fixtures in tests/<folder>/fixtures.
+function(kelvara_tests folder libs)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(${folder}_tests ${sources})
-  kelvara_warnings(${folder}_tests)
-  target_link_libraries(${folder}_tests PRIVATE ${lib} kelvara_test_support GTest::gtest GTest::gmock
-                                                GTest::gtest_main)
-  target_compile_definitions(${folder}_tests PRIVATE
-                             KELVARA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${folder}/data")
+  get_filename_component(name ${folder} NAME)
+  add_executable(${name}_tests ${sources})
+  kelvara_warnings(${name}_tests)
+  target_link_libraries(${name}_tests PRIVATE ${libs} kelvara_test_support GTest::gtest
+                                              GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name}_tests PRIVATE
+                             KELVARA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${folder}/fixtures")
   # Silent audio back ends for every test; ./test sets the same for the programs they start.
   # (One variable: gtest_discover_tests splits a list of them into separate properties.)
-  gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null")
 endfunction()
 

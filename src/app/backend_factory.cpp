@@ -1,10 +1,10 @@
 #include "app/backend_factory.h"
 
-#include "app/headless_backend.h"
-#include "app/simulated_time_backend.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/headless/simulated_time_backend.h"
 
-#if __has_include("platform/desktop.h")
-#include "platform/desktop.h"
+#if __has_include("backends/sdl/desktop.h")
+#include "backends/sdl/desktop.h"
 #define KELVARA_HAS_DESKTOP 1
 #endif
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/options.h"
-#include "platform/app.h"
+#include "engine/runtime/app.h"
 
 namespace Kelvara {
 

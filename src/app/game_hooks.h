@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
-#include "platform/math.h"
+#include "engine/base/math.h"
 
 namespace Kelvara {
 
@@ -20,7 +20,7 @@ struct GameHooks {
     // Builds the game scene: once at start, and again at every scene reload.
     std::function<void(Scene&)> assembleScene;
 
-    // Frame loop hooks (see platform/frame_loop.h for where each runs).
+    // Frame loop hooks (see engine/runtime/frame_loop.h for where each runs).
     std::function<void()> frameStart;  // after the script's input, before Input::BeginFrame
     std::function<void(float dt)> physicsStep;
     std::function<void()> uiClicks;

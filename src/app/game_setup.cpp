@@ -1,16 +1,16 @@
 #include "app/game_hooks.h"
 
 #include "app/options.h"
-#include "platform/app.h"
-#include "platform/camera.h"
-#include "platform/physics.h"
-#include "platform/resources.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
-#include "platform/ui_text.h"
-#include "scene/game_content.h"
-#include "scene/game_scene.h"
-#include "scene/state_dump.h"
+#include "engine/base/resources.h"
+#include "engine/physics/physics.h"
+#include "engine/runtime/app.h"
+#include "engine/scene/camera.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_text.h"
+#include "game/assembly/game_content.h"
+#include "game/assembly/game_scene.h"
+#include "game/debug/state_dump.h"
 
 namespace Kelvara {
 

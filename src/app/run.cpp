@@ -9,14 +9,14 @@
 #include "app/backend_factory.h"
 #include "app/game_hooks.h"
 #include "app/script_driver.h"
-#include "platform/app.h"
-#include "platform/clock.h"
-#include "platform/event_log.h"
-#include "platform/frame_loop.h"
-#include "platform/input.h"
-#include "platform/json.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "engine/base/clock.h"
+#include "engine/base/event_log.h"
+#include "engine/base/input.h"
+#include "engine/base/json.h"
+#include "engine/base/random.h"
+#include "engine/runtime/app.h"
+#include "engine/runtime/frame_loop.h"
+#include "engine/scene/scene.h"
 
 namespace Kelvara {
 

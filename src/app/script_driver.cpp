@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/json.h"
+#include "engine/base/json.h"
 
 namespace Kelvara {
 

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/math.h"
+#include "engine/base/input.h"
+#include "engine/base/math.h"
 
 namespace Kelvara {
 

@@ -1,0 +1,175 @@
+#include "engine/base/settings.h"
+
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "engine/base/data_dir.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+
+namespace Kelvara {
+
+namespace {
+
+struct Store {
+    bool loaded = false;
+    bool unsaved = false;  // the last write failed: the file is behind the store
+    std::map<std::string, int32_t, std::less<>> values;
+};
+
+Store& GetStore() {
+    static Store store;
+    return store;
+}
+
+// settings.json.corrupt-<seconds>, with a counter when that name is taken already.
+std::filesystem::path CorruptName(const std::filesystem::path& file) {
+    const std::string base = file.string() + ".corrupt-" + std::to_string(std::time(nullptr));
+    std::filesystem::path candidate = base;
+    std::error_code ec;
+    for (int i = 1; std::filesystem::exists(candidate, ec); ++i)
+        candidate = base + "-" + std::to_string(i);
+    return candidate;
+}
+
+// Moves the bad file out of the way so nothing the player had is lost; returns the new name.
+std::string MoveAside(const std::filesystem::path& file) {
+    const std::filesystem::path aside = CorruptName(file);
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    if (ec)
+        return "could not be moved aside (" + ec.message() + ")";
+    return "kept as " + aside.filename().string();
+}
+
+std::optional<int32_t> ToInt32(const Json::Value& v) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) {
+        const int64_t i = v.get<int64_t>();
+        if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
+            return int32_t(i);
+        return std::nullopt;
+    }
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        if (u <= uint64_t(std::numeric_limits<int32_t>::max()))
+            return int32_t(u);
+    }
+    return std::nullopt;
+}
+
+std::string Serialise(const Store& s) {
+    Json::Value j = Json::Value::object();
+    for (const auto& [key, value] : s.values)
+        j[key] = value;
+    return j.dump(2) + "\n";
+}
+
+bool Save(Store& s) {
+    s.unsaved = !WriteFileAtomically(Settings::FilePath(), Serialise(s), "settings");
+    return !s.unsaved;
+}
+
+void Load(Store& s) {
+    s.loaded = true;
+    s.values.clear();
+    const std::filesystem::path file = Settings::FilePath();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return;  // first run: defaults
+
+    const std::string where = "settings: " + file.string() + ": ";
+    const std::optional<std::string> text = Json::ReadText(file);
+    if (!text) {
+        Log::Write(where + "cannot be read; " + MoveAside(file) + ", starting with defaults");
+        return;
+    }
+    std::string error;
+    const std::optional<Json::Value> json = Json::Parse(*text, file.string(), &error);
+    if (!json) {
+        Log::Write("settings: " + error + "; " + MoveAside(file) + ", starting with defaults");
+        return;
+    }
+    if (!json->is_object()) {
+        Log::Write(where + "expected an object of integers, found " +
+                   std::string(json->type_name()) + "; " + MoveAside(file) +
+                   ", starting with defaults");
+        return;
+    }
+    bool dropped = false;
+    for (const auto& [key, value] : json->items()) {
+        if (std::optional<int32_t> i = ToInt32(value)) {
+            s.values[key] = *i;
+        } else {
+            Log::Write(where + "\"" + key + "\" is not a 32-bit integer (" + value.dump() +
+                       "), dropped");
+            dropped = true;
+        }
+    }
+    if (dropped) {
+        // The original stays beside it; the store file is rewritten with what was good.
+        Log::Write(where + MoveAside(file) + ", the other keys kept");
+        Save(s);
+    }
+}
+
+Store& LoadedStore() {
+    Store& s = GetStore();
+    if (!s.loaded)
+        Load(s);
+    return s;
+}
+
+}  // namespace
+
+std::filesystem::path Settings::FilePath() {
+    return DataDir::Get() / "settings.json";
+}
+
+bool Settings::HasKey(std::string_view key) {
+    const Store& s = LoadedStore();
+    return s.values.find(key) != s.values.end();
+}
+
+int32_t Settings::GetInt(std::string_view key, int32_t defaultValue) {
+    const Store& s = LoadedStore();
+    auto it = s.values.find(key);
+    return it != s.values.end() ? it->second : defaultValue;
+}
+
+bool Settings::SetInt(std::string_view key, int32_t value) {
+    Store& s = LoadedStore();
+    auto it = s.values.find(key);
+    if (it != s.values.end() && it->second == value && !s.unsaved)
+        return true;
+    if (it != s.values.end())
+        it->second = value;
+    else
+        s.values.emplace(std::string(key), value);
+    return Save(s);
+}
+
+bool Settings::DeleteKey(std::string_view key) {
+    Store& s = LoadedStore();
+    auto it = s.values.find(key);
+    if (it == s.values.end())
+        return !s.unsaved || Save(s);
+    s.values.erase(it);
+    return Save(s);
+}
+
+bool Settings::DeleteAll() {
+    Store& s = LoadedStore();
+    s.values.clear();
+    return Save(s);
+}
+
+void Settings::ReloadForTests() {
+    GetStore() = Store{};
+}
+
+}  // namespace Kelvara

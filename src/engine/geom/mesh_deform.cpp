@@ -1,0 +1,431 @@
+#include "engine/geom/mesh_deform.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "engine/base/log.h"
+
+namespace Kelvara {
+
+namespace {
+bool IsFinite(Vec3 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Quadratic Bernstein basis at t.
+inline void Bernstein2(float t, float out[3]) {
+    float s = 1.0f - t;
+    out[0] = s * s;
+    out[1] = 2.0f * s * t;
+    out[2] = t * t;
+}
+}  // namespace
+
+// ---- FfdLattice ---------------------------------------------------------------------------
+void FfdLattice::Fit(const Bounds& box) {
+    box_ = box;
+    // A flat mesh (a plane) still needs a lattice with thickness to divide by.
+    box_.extents = glm::max(box.extents, Vec3(1e-4f));
+    ResetPoints();
+}
+
+Vec3 FfdLattice::GetRestPoint(int i) const {
+    assert(i >= 0 && i < kPointCount && "lattice index out of range");
+    Vec3 cell(static_cast<float>(i % 3), static_cast<float>(i / 3 % 3), static_cast<float>(i / 9));
+    return box_.GetMin() + box_.extents * cell;  // half size per step: min, centre, max
+}
+
+bool FfdLattice::SetPoint(int i, Vec3 p) {
+    assert(i >= 0 && i < kPointCount && "lattice index out of range");
+    if (!IsFinite(p) || glm::any(glm::greaterThan(glm::abs(p), Vec3(kMaxCoordinate))))
+        return false;
+    offsets_[i] = p - GetRestPoint(i);
+    return true;
+}
+
+void FfdLattice::ResetPoints() {
+    offsets_.fill(Vec3(0));
+}
+
+bool FfdLattice::IsAtRest() const {
+    return std::all_of(offsets_.begin(), offsets_.end(), [](Vec3 o) { return o == Vec3(0); });
+}
+
+float FfdLattice::GetWeight(int i, Vec3 p) const {
+    Vec3 t = (p - box_.GetMin()) / box_.GetSize();
+    float bx[3], by[3], bz[3];
+    Bernstein2(t.x, bx);
+    Bernstein2(t.y, by);
+    Bernstein2(t.z, bz);
+    return bx[i % 3] * by[i / 3 % 3] * bz[i / 9];
+}
+
+void FfdLattice::Bind(std::span<const Vec3> points) {
+    count_ = points.size();
+    size_t blocks = (count_ + kBlock - 1) / kBlock;
+    weights_.assign(blocks * kFactors * kBlock, 0.0f);  // padding lanes weigh nothing
+    Vec3 lo = box_.GetMin(), inv = 1.0f / box_.GetSize();
+    for (size_t v = 0; v < count_; ++v) {
+        Vec3 t = (points[v] - lo) * inv;
+        float b[kFactors];
+        Bernstein2(t.x, b);
+        Bernstein2(t.y, b + 3);
+        Bernstein2(t.z, b + 6);
+        float* w = &weights_[(v / kBlock) * kFactors * kBlock + v % kBlock];
+        for (int f = 0; f < kFactors; ++f)
+            w[f * kBlock] = b[f];
+    }
+}
+
+void FfdLattice::Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const {
+    assert(points.size() == count_ && out.size() == count_ && "lattice bound to another mesh");
+    // The 27-term sum, factored: sum_z Bz * sum_y By * sum_x Bx * offset(x, y, z). Same result
+    // as the 27 products, in 39 multiply-adds per axis instead of 54 operations, and a third
+    // of the memory per vertex.
+    size_t blocks = (count_ + kBlock - 1) / kBlock;
+    for (size_t blk = 0; blk < blocks; ++blk) {
+        const float* w = &weights_[blk * kFactors * kBlock];
+        const float *bx0 = w, *bx1 = w + kBlock, *bx2 = w + 2 * kBlock;
+        float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
+        for (int z = 0; z < 3; ++z) {
+            const float* bz = w + (6 + z) * kBlock;
+            float sx[kBlock] = {}, sy[kBlock] = {}, sz[kBlock] = {};
+            for (int y = 0; y < 3; ++y) {
+                const float* by = w + (3 + y) * kBlock;
+                Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
+                     o2 = offsets_[Index(2, y, z)];
+                // The lanes side by side: plain SIMD multiply-adds.
+                for (int l = 0; l < kBlock; ++l) {
+                    sx[l] += by[l] * (bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x);
+                    sy[l] += by[l] * (bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y);
+                    sz[l] += by[l] * (bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z);
+                }
+            }
+            for (int l = 0; l < kBlock; ++l) {
+                dx[l] += bz[l] * sx[l];
+                dy[l] += bz[l] * sy[l];
+                dz[l] += bz[l] * sz[l];
+            }
+        }
+        size_t first = blk * kBlock;
+        size_t n = std::min<size_t>(kBlock, count_ - first);
+        for (size_t l = 0; l < n; ++l)
+            out[first + l] = points[first + l] + Vec3(dx[l], dy[l], dz[l]);
+    }
+}
+
+// ---- Modifiers ----------------------------------------------------------------------------
+void MeshModifier::SetEnabled(bool enabled) {
+    if (enabled != enabled_)
+        dirty_ = true;
+    enabled_ = enabled;
+}
+
+void SpherifyModifier::SetPercentage(float percent) {
+    if (!std::isfinite(percent)) {
+        if (!loggedBadValue_)
+            Log::Write("deform: spherify percentage must be a finite number; kept at " +
+                       std::to_string(percentage_));
+        loggedBadValue_ = true;
+        return;
+    }
+    if (percent != percentage_)
+        MarkDirty();
+    percentage_ = percent;
+}
+
+void SpherifyModifier::OnSourceChanged(std::span<const Vec3> input, const Bounds&) {
+    OnInputChanged(input);
+}
+
+void SpherifyModifier::OnInputChanged(std::span<const Vec3> input) {
+    toSphere_.resize(input.size());
+    if (input.empty())
+        return;
+    Vec3 centre = Bounds::FromPoints(input).center;
+    double sum = 0;
+    for (Vec3 p : input)
+        sum += glm::length(p - centre);
+    float radius = static_cast<float>(sum / input.size());
+    for (size_t v = 0; v < input.size(); ++v) {
+        Vec3 d = input[v] - centre;
+        float len = glm::length(d);
+        // A vertex on the centre has no direction: it stays.
+        toSphere_[v] = len > 1e-12f ? d * (radius / len) - d : Vec3(0);
+    }
+}
+
+void SpherifyModifier::Modify(std::span<const Vec3> input, std::span<Vec3> output) {
+    float t = percentage_ * 0.01f;
+    for (size_t v = 0; v < input.size(); ++v)
+        output[v] = input[v] + toSphere_[v] * t;
+}
+
+bool FfdModifier::CheckIndex(int i) const {
+    if (i >= 0 && i < kPointCount)
+        return true;
+    LogOnce("deform: lattice control point " + std::to_string(i) + " does not exist (0..26)");
+    return false;
+}
+
+void FfdModifier::LogOnce(const std::string& line) const {
+    if (!logged_)
+        Log::Write(line);
+    logged_ = true;
+}
+
+Vec3 FfdModifier::GetControlPointLocal(int i) const {
+    return CheckIndex(i) ? lattice_.GetPoint(i) : Vec3(0);
+}
+
+void FfdModifier::SetControlPointLocal(int i, Vec3 p) {
+    if (!CheckIndex(i))
+        return;
+    if (p == lattice_.GetPoint(i))
+        return;
+    if (!lattice_.SetPoint(i, p)) {
+        LogOnce("deform: lattice control point " + std::to_string(i) +
+                " set to a non-finite or far-off position; kept where it was");
+        return;
+    }
+    MarkDirty();
+}
+
+Vec3 FfdModifier::GetControlPointWorld(int i) const {
+    return GetTransform().TransformPoint(GetControlPointLocal(i));
+}
+
+void FfdModifier::SetControlPointWorld(int i, Vec3 p) {
+    if (!IsFinite(p)) {
+        LogOnce("deform: lattice control point " + std::to_string(i) +
+                " set to a non-finite position; kept where it was");
+        return;
+    }
+    // A collapsed transform (scale 0) maps back to non-finite points; SetControlPointLocal
+    // refuses those.
+    SetControlPointLocal(i, GetTransform().InverseTransformPoint(p));
+}
+
+void FfdModifier::ResetControlPoints() {
+    if (lattice_.IsAtRest())
+        return;
+    lattice_.ResetPoints();
+    MarkDirty();
+}
+
+void FfdModifier::OnSourceChanged(std::span<const Vec3> input, const Bounds& bounds) {
+    lattice_.Fit(bounds);
+    weightsStale_ = true;
+    OnInputChanged(input);
+}
+
+void FfdModifier::OnInputChanged(std::span<const Vec3>) {
+    // Bound lazily: while the lattice rests (the box step) its weights are never needed.
+    weightsStale_ = true;
+}
+
+void FfdModifier::Modify(std::span<const Vec3> input, std::span<Vec3> output) {
+    if (lattice_.IsAtRest()) {
+        std::copy(input.begin(), input.end(), output.begin());
+        return;
+    }
+    if (weightsStale_ || lattice_.GetBoundCount() != input.size()) {
+        lattice_.Bind(input);
+        weightsStale_ = false;
+    }
+    lattice_.Evaluate(input, output);
+}
+
+// ---- ModifyObject -------------------------------------------------------------------------
+ModifyObject::ModifyObject(const ModifyObject& other) : ComponentT(other), cached_(other.cached_) {
+    // A clone never shares meshes with the original: the two deform independently.
+    if (other.working_)
+        working_ = std::make_shared<Mesh>(*other.working_);
+    if (other.source_)
+        source_ =
+            other.source_ == other.working_ ? working_ : std::make_shared<Mesh>(*other.source_);
+    wasReady_ = other.ready_;
+}
+
+void ModifyObject::RemapReferences(const CloneMap&) {
+    if (!working_)
+        return;
+    if (auto* filter = GetComponent<MeshFilter>())
+        filter->SetMesh(working_);
+    // The cloned modifiers keep their settings (a moved lattice stays moved).
+    if (wasReady_)
+        Rebuild(false);
+}
+
+void ModifyObject::SetWorkingMesh(std::shared_ptr<Mesh> mesh) {
+    working_ = std::move(mesh);
+    if (auto* filter = GetComponent<MeshFilter>(); filter && working_)
+        filter->SetMesh(working_);
+}
+
+void ModifyObject::SetMesh(std::shared_ptr<Mesh> mesh) {
+    source_ = mesh;
+    SetWorkingMesh(std::move(mesh));
+}
+
+void ModifyObject::CollectModifiers() {
+    modifiers_.clear();
+    GetGameObject().GetComponents(modifiers_);
+}
+
+void ModifyObject::MeshUpdated() {
+    if (!source_) {
+        auto* filter = GetComponent<MeshFilter>();
+        if (filter == nullptr || !filter->GetSharedMesh()) {
+            Log::Write("deform: " + GetGameObject().GetName() +
+                       " has no mesh to deform (no source and no mesh filter)");
+            return;
+        }
+        source_ = filter->GetSharedMesh();
+    }
+    cached_ = *source_;
+    Rebuild(true);
+}
+
+void ModifyObject::Rebuild(bool refit) {
+    cached_.RecalculateBounds();
+    if (!working_)
+        SetWorkingMesh(std::make_shared<Mesh>(cached_));
+    if (working_.get() != source_.get() || working_->GetVertexCount() != cached_.GetVertexCount())
+        *working_ = cached_;
+    BuildNormalWelds();
+    CollectModifiers();
+    stageOutputs_.resize(modifiers_.size());
+    std::span<const Vec3> input = cached_.GetPositions();
+    Bounds bounds = cached_.GetBounds();
+    for (size_t s = 0; s < modifiers_.size(); ++s) {
+        MeshModifier& m = *modifiers_[s];
+        if (refit)
+            m.OnSourceChanged(input, bounds);
+        else
+            m.OnInputChanged(input);
+        stageOutputs_[s].resize(input.size());
+        if (m.IsEnabled())
+            m.Modify(input, stageOutputs_[s]);
+        else
+            std::copy(input.begin(), input.end(), stageOutputs_[s].begin());
+        m.dirty_ = false;
+        input = stageOutputs_[s];
+        // Later modifiers fit the shape the earlier ones made (a spherified box's lattice hugs
+        // the ball).
+        if (s + 1 < modifiers_.size())
+            bounds = Bounds::FromPoints(input);
+    }
+    boundModifierCount_ = modifiers_.size();
+    ready_ = true;
+    WriteWorking(input);
+}
+
+void ModifyObject::Apply() {
+    if (!ready_)
+        return;
+    CollectModifiers();
+    if (modifiers_.size() != boundModifierCount_) {
+        // A modifier was added or removed: fit everything again.
+        Rebuild(true);
+        return;
+    }
+    size_t first = modifiers_.size();
+    for (size_t s = 0; s < modifiers_.size(); ++s)
+        if (modifiers_[s]->IsDirty()) {
+            first = s;
+            break;
+        }
+    if (first == modifiers_.size())
+        return;
+    std::span<const Vec3> input =
+        first == 0 ? std::span<const Vec3>(cached_.GetPositions()) : stageOutputs_[first - 1];
+    for (size_t s = first; s < modifiers_.size(); ++s) {
+        MeshModifier& m = *modifiers_[s];
+        if (s != first)
+            m.OnInputChanged(input);
+        if (m.IsEnabled())
+            m.Modify(input, stageOutputs_[s]);
+        else
+            std::copy(input.begin(), input.end(), stageOutputs_[s].begin());
+        m.dirty_ = false;
+        input = stageOutputs_[s];
+    }
+    WriteWorking(input);
+}
+
+void ModifyObject::WriteWorking(std::span<const Vec3> positions) {
+    std::vector<Vec3>& out = working_->EditPositions();
+    assert(out.size() == positions.size() && "working mesh changed size: call MeshUpdated()");
+    std::copy(positions.begin(), positions.end(), out.begin());
+    RecalculateNormals(*working_);
+    working_->RecalculateBounds();
+}
+
+void ModifyObject::BuildNormalWelds() {
+    const std::vector<Vec3>& pos = cached_.GetPositions();
+    weldOf_.resize(pos.size());
+    // Seams repeat a vertex for its second UV; those copies sit on exactly the same point.
+    std::unordered_map<uint64_t, uint32_t> groups;
+    groups.reserve(pos.size());
+    uint32_t next = 0;
+    for (size_t v = 0; v < pos.size(); ++v) {
+        uint32_t bits[3];
+        std::memcpy(bits, &pos[v], sizeof bits);
+        uint64_t key = (uint64_t{bits[0]} * 0x9E3779B97F4A7C15ull) ^
+                       (uint64_t{bits[1]} * 0xC2B2AE3D27D4EB4Full) ^ (uint64_t{bits[2]} << 1);
+        auto [it, added] = groups.try_emplace(key, next);
+        if (added)
+            ++next;
+        uint32_t g = it->second;
+        weldOf_[v] = g;
+    }
+    // Keys that collide for different points would merge them: check and split.
+    std::vector<Vec3> groupPos(next);
+    std::vector<bool> seen(next, false);
+    for (size_t v = 0; v < pos.size(); ++v) {
+        uint32_t g = weldOf_[v];
+        if (!seen[g]) {
+            seen[g] = true;
+            groupPos[g] = pos[v];
+        } else if (groupPos[g] != pos[v]) {
+            weldOf_[v] = next++;
+        }
+    }
+    weldNormals_.assign(next, Vec3(0));
+    weldTris_.clear();
+    for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s)
+        for (uint32_t i : cached_.GetIndices(s))
+            weldTris_.push_back(weldOf_[i]);
+}
+
+void ModifyObject::RecalculateNormals(Mesh& mesh) {
+    const std::vector<Vec3>& pos = mesh.GetPositions();
+    std::fill(weldNormals_.begin(), weldNormals_.end(), Vec3(0));
+    // The snapshot's triangles, which weldTris_ was built from, over the working positions.
+    const std::vector<uint32_t>& all = weldTris_;
+    size_t t = 0;
+    for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s) {
+        const std::vector<uint32_t>& idx = cached_.GetIndices(s);
+        for (size_t k = 0; k + 2 < idx.size(); k += 3, t += 3) {
+            Vec3 a = pos[idx[k]], b = pos[idx[k + 1]], c = pos[idx[k + 2]];
+            Vec3 n = glm::cross(b - a, c - a);  // twice the area: big faces weigh more
+            weldNormals_[all[t]] += n;
+            weldNormals_[all[t + 1]] += n;
+            weldNormals_[all[t + 2]] += n;
+        }
+    }
+    std::vector<Vec3>& normals = mesh.EditNormals();
+    normals.resize(pos.size());
+    for (size_t v = 0; v < pos.size(); ++v) {
+        Vec3 n = weldNormals_[weldOf_[v]];
+        float len2 = glm::dot(n, n);
+        normals[v] = len2 > 1e-30f && std::isfinite(len2) ? n / std::sqrt(len2) : Vec3(0, 1, 0);
+    }
+}
+
+}  // namespace Kelvara

@@ -1,0 +1,194 @@
+#pragma once
+// Mesh deformation: a modifier stack on an object (ModifyObject) and two modifiers, spherify
+// and a 3x3x3 free-form-deformation lattice (FfdModifier). CPU only; the renderer and the mesh
+// collider see the result through the working mesh's version.
+//
+// Implemented: [x] source / cached / working meshes, re-derived on MeshUpdated()
+//              [x] modifiers in component order, re-run from the first one that changed
+//              [x] spherify from -inf..+inf percent (0 = source, 100 = ball), linear in between
+//              [x] 27-point lattice, world and local control points, weights bound once
+//              [x] non-finite values refused  [x] seamless smooth normals after each change
+//
+// The frame: setters only mark a modifier changed; ModifyObject applies the stack in its
+// LateUpdate (once however many control points moved), or now with Apply(). Nothing is
+// allocated per frame once the source is set.
+//
+// Lattice index order (content and sculpting targets depend on it):
+//   i = x + 3 * y + 9 * z, x, y, z in 0..2 from the bounds' min to max along local x, y, z.
+//   So 0 is the (-x, -y, -z) corner, 13 the centre, 26 the (+x, +y, +z) corner.
+
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/geom/mesh.h"
+#include "engine/scene/scene.h"
+
+namespace Kelvara {
+
+class ModifyObject;
+
+// ---- Pure lattice (no scene) ---------------------------------------------------------------
+// A degree-2 Bernstein lattice over a box. The deformed point is the source point plus the
+// weighted sum of the 27 control-point offsets, so the lattice at rest is exactly the identity.
+class FfdLattice {
+public:
+    static constexpr int kPointCount = 27;
+    // Points further out than this (in the mesh's units) are bad data, not a sculpt.
+    static constexpr float kMaxCoordinate = 1e6f;
+    static constexpr int Index(int x, int y, int z) { return x + 3 * y + 9 * z; }
+
+    FfdLattice() { Fit(Bounds{Vec3(0), Vec3(0.5f)}); }
+
+    // Puts the control points at rest on the box (its flat sides are widened a little so every
+    // axis has a size).
+    void Fit(const Bounds& box);
+    const Bounds& GetBox() const { return box_; }
+    Vec3 GetRestPoint(int i) const;
+    Vec3 GetPoint(int i) const { return GetRestPoint(i) + offsets_[i]; }
+    // False (nothing changed) for a non-finite or far-off point; i must be in 0..26.
+    bool SetPoint(int i, Vec3 p);
+    void ResetPoints();
+    bool IsAtRest() const;
+
+    // Computes the 27 weights of every point, kept as their 9 Bernstein factors.
+    void Bind(std::span<const Vec3> points);
+    size_t GetBoundCount() const { return count_; }
+    // out[v] = points[v] + sum_k w_k(v) * offset_k; spans as long as the bound count.
+    void Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const;
+
+    // Weight of control point i at a point of the box (for tests and tools).
+    float GetWeight(int i, Vec3 p) const;
+
+private:
+    static constexpr int kBlock = 16;   // vertices per weight block, SoA inside
+    static constexpr int kFactors = 9;  // Bx0..2, By0..2, Bz0..2: weight(x,y,z) = Bx*By*Bz
+    Bounds box_;
+    std::array<Vec3, kPointCount> offsets_{};
+    std::vector<float> weights_;  // [block][kFactors][kBlock]
+    size_t count_ = 0;
+};
+
+// ---- Modifiers ----------------------------------------------------------------------------
+class MeshModifier : public Component {
+public:
+    bool IsEnabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsDirty() const { return dirty_; }
+    void MarkDirty() { dirty_ = true; }
+
+protected:
+    MeshModifier() = default;
+    MeshModifier(const MeshModifier& other)
+        : Component(other), enabled_(other.enabled_), dirty_(true) {}
+
+private:
+    friend class ModifyObject;
+    // A new source: fit to it and bind. `input` is this stage's input, `bounds` its bounds.
+    virtual void OnSourceChanged(std::span<const Vec3> input, const Bounds& bounds) = 0;
+    // An earlier modifier changed this stage's input (same vertex count).
+    virtual void OnInputChanged(std::span<const Vec3> input) = 0;
+    virtual void Modify(std::span<const Vec3> input, std::span<Vec3> output) = 0;
+
+    bool enabled_ = true;
+    bool dirty_ = true;
+};
+
+// Moves each vertex towards (100) or past the point at the mean radius in its direction from
+// the bounds' centre. The percentage is linear and unbounded: -50 pushes the box's corners
+// out, 170 overshoots the ball; both stay finite.
+class SpherifyModifier : public ComponentT<SpherifyModifier, MeshModifier> {
+public:
+    float GetPercentage() const { return percentage_; }
+    // A non-finite value is refused (logged once).
+    void SetPercentage(float percent);
+
+private:
+    void OnSourceChanged(std::span<const Vec3> input, const Bounds& bounds) override;
+    void OnInputChanged(std::span<const Vec3> input) override;
+    void Modify(std::span<const Vec3> input, std::span<Vec3> output) override;
+
+    float percentage_ = 0.0f;
+    std::vector<Vec3> toSphere_;  // per vertex: sphere point - vertex
+    bool loggedBadValue_ = false;
+};
+
+// The 3x3x3 lattice on the stack's mesh, fitted to the bounds of its input when the source is
+// set. Control points are in the object's local space (the mesh's space) or in world space
+// through the object's transform. Bad indices and non-finite points are refused and logged
+// once; they never reach the mesh.
+class FfdModifier : public ComponentT<FfdModifier, MeshModifier> {
+public:
+    static constexpr int kPointCount = FfdLattice::kPointCount;
+
+    Vec3 GetControlPointLocal(int i) const;
+    void SetControlPointLocal(int i, Vec3 p);
+    Vec3 GetControlPointWorld(int i) const;
+    void SetControlPointWorld(int i, Vec3 p);
+    // Back to the rest lattice.
+    void ResetControlPoints();
+    const FfdLattice& GetLattice() const { return lattice_; }
+
+private:
+    void OnSourceChanged(std::span<const Vec3> input, const Bounds& bounds) override;
+    void OnInputChanged(std::span<const Vec3> input) override;
+    void Modify(std::span<const Vec3> input, std::span<Vec3> output) override;
+    bool CheckIndex(int i) const;
+    void LogOnce(const std::string& line) const;
+
+    FfdLattice lattice_;
+    bool weightsStale_ = true;
+    mutable bool logged_ = false;
+};
+
+// ---- The stack ------------------------------------------------------------------------------
+// Source: the mesh the stack reads when told MeshUpdated(). Cached: the stack's own snapshot of
+// the source, never shared, which every run starts from. Working: the mesh the stack writes
+// (positions, normals, bounds); a MeshFilter on the same object is pointed at it. Source and
+// working may be the same mesh (a view handing its mesh on): the snapshot keeps that safe.
+// Modifiers are the MeshModifier components of the same object, in component order.
+class ModifyObject : public ComponentT<ModifyObject, Behaviour> {
+public:
+    ModifyObject() = default;
+    ModifyObject(const ModifyObject& other);
+
+    const std::shared_ptr<Mesh>& GetSourceMesh() const { return source_; }
+    const Mesh& GetCachedMesh() const { return cached_; }
+    const std::shared_ptr<Mesh>& GetWorkingMesh() const { return working_; }
+    void SetSourceMesh(std::shared_ptr<Mesh> mesh) { source_ = std::move(mesh); }
+    void SetWorkingMesh(std::shared_ptr<Mesh> mesh);
+    // Source and working mesh at once.
+    void SetMesh(std::shared_ptr<Mesh> mesh);
+
+    // Takes a new snapshot of the source, refits every modifier and applies the stack. Without
+    // a source, the object's MeshFilter mesh is the source.
+    void MeshUpdated();
+    // Runs the stack from the first changed modifier; does nothing when none changed.
+    void Apply();
+
+    void LateUpdate() override { Apply(); }
+    void RemapReferences(const CloneMap&) override;
+
+private:
+    void CollectModifiers();
+    void Rebuild(bool refit);
+    void WriteWorking(std::span<const Vec3> positions);
+    void RecalculateNormals(Mesh& mesh);
+    void BuildNormalWelds();
+
+    std::shared_ptr<Mesh> source_;
+    Mesh cached_;
+    std::shared_ptr<Mesh> working_;
+    bool ready_ = false;
+    bool wasReady_ = false;  // a clone of a ready stack, rebuilt once its tree is cloned
+    std::vector<MeshModifier*> modifiers_;         // reused each Apply
+    std::vector<std::vector<Vec3>> stageOutputs_;  // one per modifier, sized at MeshUpdated
+    size_t boundModifierCount_ = 0;
+    // Smooth normals across UV seams: vertices at the same position share one normal.
+    std::vector<uint32_t> weldOf_;    // vertex -> weld group
+    std::vector<uint32_t> weldTris_;  // triangles as weld groups
+    std::vector<Vec3> weldNormals_;
+};
+
+}  // namespace Kelvara

@@ -1,0 +1,58 @@
+#pragma once
+// A CPU image with the region changed since the renderer last looked, for partial uploads.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/math.h"
+#include "engine/geom/geom_version.h"
+
+namespace Kelvara {
+
+// A CPU RGBA8 image, row 0 at the bottom (v = 0), as UVs address it.
+class Texture {
+public:
+    struct Rect {  // texels [x0, x1) x [y0, y1); empty when x0 >= x1
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool IsEmpty() const { return x0 >= x1 || y0 >= y1; }
+    };
+
+    Texture() = default;
+    // Sizes below 1 or above kMaxSize are clamped into range (with a log line).
+    Texture(int width, int height, Rgba fill = Rgba(1, 1, 1, 1));
+    Texture(const Texture& other);
+    Texture& operator=(const Texture& other);
+
+    static constexpr int kMaxSize = 8192;
+
+    int GetWidth() const { return width_; }
+    int GetHeight() const { return height_; }
+    // Packed texels, r in the lowest byte (little-endian RGBA8 in memory).
+    const std::vector<uint32_t>& GetPixels() const { return pixels_; }
+    std::vector<uint32_t>& EditPixels();  // marks the whole texture changed
+    // For writers that report their region themselves with MarkChanged(region).
+    uint32_t* EditPixelsInPlace() { return pixels_.data(); }
+
+    Rgba GetPixel(int x, int y) const;  // out of range: transparent black
+    void SetPixel(int x, int y, Rgba c);
+    void Fill(Rgba c);
+
+    // Marks a region changed (bumps the version, grows the dirty rectangle).
+    void MarkChanged(Rect region);
+    // The region changed since the last call; the renderer takes it for a partial upload.
+    Rect TakeDirtyRect();
+
+    uint64_t GetVersion() const { return version_; }
+
+    static uint32_t Pack(Rgba c);
+    static Rgba Unpack(uint32_t texel);
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint32_t> pixels_;
+    Rect dirty_;
+    uint64_t version_ = NextGeomVersion();
+};
+
+}  // namespace Kelvara

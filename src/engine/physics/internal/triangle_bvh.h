@@ -1,0 +1,92 @@
+#pragma once
+// A bounding volume hierarchy over a triangle soup, for the mesh collider: binned SAH build,
+// bottom-up refit after the corners moved, closest-hit ray and sphere casts with a fixed stack,
+// nearer child first.
+//
+// Performance: Build allocates (it runs when a mesh is handed over); Refit and the casts never
+// do, so a head being sculpted can refit every frame.
+//
+// Bad data is left out rather than trusted: a triangle with an index past the vertices or a
+// corner that is not finite is not in the tree; zero-area triangles are kept (they may grow
+// back under a deformer) but can never be hit by a ray.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/base/math.h"
+#include "engine/physics/internal/shape_queries.h"
+
+namespace Kelvara::Collision {
+
+class TriangleBvh {
+public:
+    struct RayHit {
+        float t = 0;
+        uint32_t triangle = 0;  // index of the triangle in the list given to Build
+        Vec3 normal{0, 0, 0};   // geometric, not normalised, not oriented
+    };
+
+    // What Build left out, for the caller's log line.
+    struct BuildReport {
+        size_t badIndexTriangles = 0;
+        size_t nonFiniteTriangles = 0;
+    };
+
+    BuildReport Build(std::span<const Vec3> positions, std::span<const uint32_t> indices);
+    // The same triangles over moved corners. False when that cannot be done (never built, too
+    // few positions, a corner became non-finite): the caller builds again.
+    bool Refit(std::span<const Vec3> positions);
+    void Clear();
+
+    bool IsEmpty() const { return nodes_.empty(); }
+    size_t GetTriangleCount() const { return tris_.size(); }
+    size_t GetNodeCount() const { return nodes_.size(); }
+    Aabb GetBounds() const { return nodes_.empty() ? Aabb{} : nodes_[0].GetAabb(); }
+    // Summed node areas now over the same sum right after the build: a refit tree that has
+    // grown much looser than that is worth rebuilding.
+    float GetLoosenessSinceBuild() const;
+
+    // Closest triangle along o + t d for t in [0, tMax]; d need not be unit length.
+    bool Raycast(Vec3 o, Vec3 d, float tMax, RayHit& hit) const;
+
+    // Sphere cast in world space against the tree's triangles mapped by (linear, offset).
+    // localOrigin/localDir are the cast in the tree's space (localDir may be scaled) and
+    // localRadius bounds the sphere there from outside. Only hits closer than hit.t are taken.
+    bool SphereCast(Vec3 localOrigin, Vec3 localDir, float localRadius, const Mat3& linear,
+                    Vec3 offset, Vec3 worldOrigin, Vec3 worldDir, float radius,
+                    SweepHit& hit) const;
+
+private:
+    struct Node {
+        Vec3 min;
+        uint32_t firstOrLeft;  // leaf: first triangle; inner: left child, right is left + 1
+        Vec3 max;
+        uint32_t count;  // 0 for an inner node
+        Aabb GetAabb() const { return {min, max}; }
+    };
+    struct Tri {
+        Vec3 v0, e1, e2;
+    };
+    // Past this depth the build only halves by median, which adds at most 32 more levels.
+    static constexpr int kMaxDepth = 40;
+    static constexpr int kStackSize = kMaxDepth + 40;
+
+    void SetTri(size_t slot, std::span<const Vec3> positions);
+    float SumNodeAreas() const;
+    // Visits the leaves whose boxes, widened by `grow`, the ray o + t d (inv = 1 / d) enters
+    // before `limit`, nearest box first; `limit` is the nearest hit so far, which
+    // visitLeaf(first, count) may lower as it tests the leaf's triangles.
+    template <class VisitLeaf>
+    void WalkNearestFirst(Vec3 o, Vec3 inv, Vec3 grow, const float& limit,
+                          VisitLeaf&& visitLeaf) const;
+
+    std::vector<Node> nodes_;
+    std::vector<Tri> tris_;              // in leaf order
+    std::vector<uint32_t> corners_;      // three vertex indices per tri, leaf order
+    std::vector<uint32_t> sourceIndex_;  // the triangle's index in the built list
+    uint32_t vertexCountNeeded_ = 0;
+    float builtArea_ = 0;
+};
+
+}  // namespace Kelvara::Collision

@@ -1,0 +1,218 @@
+// The UI font: reads a TrueType file and bakes a signed-distance-field atlas of the glyphs the
+// game's labels use (ASCII and Latin-1), once, at first use.
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>  // Required for: the glyph outlines and their distance fields
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "engine/base/log.h"
+#include "engine/ui/ui_text.h"
+
+namespace Kelvara {
+
+struct UiFont::Impl {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    float unitsToEm = 0;  // font units to em
+};
+
+UiFont::~UiFont() = default;
+
+namespace {
+
+struct Baked {
+    char32_t c;
+    int w = 0, h = 0, xoff = 0, yoff = 0, advance = 0;
+    unsigned char* sdf = nullptr;
+    int x = 0, y = 0;  // top-down atlas position
+};
+
+constexpr int kAtlasWidth = 1024;
+constexpr unsigned char kOnEdge = 128;
+
+}  // namespace
+
+std::unique_ptr<UiFont> UiFont::LoadFromFile(const std::filesystem::path& file,
+                                             std::string* error) {
+    auto fail = [&](const std::string& what) -> std::unique_ptr<UiFont> {
+        if (error != nullptr)
+            *error = "ui: font file " + file.string() + ": " + what;
+        return nullptr;
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return fail("not found");
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return fail("cannot be opened");
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    // The smallest valid font has a 12-byte header and a table directory after it.
+    if (data.size() < 64)
+        return fail("is empty or truncated");
+    int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
+    if (offset < 0 || size_t(offset) >= data.size())
+        return fail("is not a TrueType font");
+
+    std::unique_ptr<UiFont> font(new UiFont());
+    font->file_ = file;
+    font->impl_ = std::make_unique<Impl>();
+    Impl& impl = *font->impl_;
+    impl.data = std::move(data);
+    if (!stbtt_InitFont(&impl.info, impl.data.data(), offset))
+        return fail("is not a TrueType font");
+    float bakeScale = stbtt_ScaleForMappingEmToPixels(&impl.info, kBakeSize);
+    if (!(bakeScale > 0))
+        return fail("has no usable em size");
+    impl.unitsToEm = bakeScale / kBakeSize;
+
+    int ascent = 0, descent = 0, lineGap = 0;
+    stbtt_GetFontVMetrics(&impl.info, &ascent, &descent, &lineGap);
+    font->ascent_ = float(ascent) * impl.unitsToEm;
+    font->descent_ = float(descent) * impl.unitsToEm;
+    font->lineGap_ = float(lineGap) * impl.unitsToEm;
+
+    std::vector<Baked> baked;
+    auto bake = [&](char32_t c) {
+        if (c != '?' && stbtt_FindGlyphIndex(&impl.info, int(c)) == 0)
+            return;
+        Baked b{c};
+        int lsb = 0;
+        stbtt_GetCodepointHMetrics(&impl.info, int(c), &b.advance, &lsb);
+        b.sdf =
+            stbtt_GetCodepointSDF(&impl.info, bakeScale, int(c), kPadding, kOnEdge,
+                                  float(kOnEdge) / float(kPadding), &b.w, &b.h, &b.xoff, &b.yoff);
+        baked.push_back(b);
+    };
+    for (char32_t c = 32; c < 127; ++c)
+        bake(c);
+    for (char32_t c = 160; c < 256; ++c)
+        bake(c);
+    if (baked.empty())
+        return fail("has none of the Latin glyphs");
+
+    // Shelf packing, top-down, one pixel apart.
+    int x = 0, y = 0, shelf = 0;
+    for (Baked& b : baked) {
+        if (b.sdf == nullptr)
+            continue;
+        if (x + b.w + 1 > kAtlasWidth) {
+            x = 0;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        b.x = x;
+        b.y = y;
+        x += b.w + 1;
+        shelf = std::max(shelf, b.h);
+    }
+    int height = 64;
+    while (height < y + shelf + 1)
+        height *= 2;
+    font->atlas_ = Texture(kAtlasWidth, height, Rgba(1, 1, 1, 0));
+    std::vector<uint32_t>& px = font->atlas_.EditPixels();
+
+    for (const Baked& b : baked) {
+        UiFont::Glyph g;
+        g.codepoint = b.c;
+        g.advance = float(b.advance) * impl.unitsToEm;
+        if (b.sdf != nullptr) {
+            g.visible = true;
+            for (int row = 0; row < b.h; ++row) {
+                int texRow = height - 1 - (b.y + row);  // texture row 0 is the bottom
+                for (int col = 0; col < b.w; ++col) {
+                    uint32_t a = b.sdf[row * b.w + col];
+                    px[size_t(texRow) * kAtlasWidth + size_t(b.x + col)] = 0x00FFFFFFu | (a << 24);
+                }
+            }
+            g.offsetMin = Vec2(float(b.xoff), -float(b.yoff + b.h)) / kBakeSize;
+            g.offsetMax = Vec2(float(b.xoff + b.w), -float(b.yoff)) / kBakeSize;
+            g.uvMin = Vec2(float(b.x) / kAtlasWidth, float(height - (b.y + b.h)) / float(height));
+            g.uvMax = Vec2(float(b.x + b.w) / kAtlasWidth, float(height - b.y) / float(height));
+            stbtt_FreeSDF(b.sdf, nullptr);
+        }
+        font->glyphs_.push_back(g);
+    }
+    std::sort(font->glyphs_.begin(), font->glyphs_.end(),
+              [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
+    auto q = std::find_if(font->glyphs_.begin(), font->glyphs_.end(),
+                          [](const Glyph& g) { return g.codepoint == '?'; });
+    font->fallback_ = q != font->glyphs_.end() ? size_t(q - font->glyphs_.begin()) : 0;
+    return font;
+}
+
+const UiFont::Glyph& UiFont::FindGlyph(char32_t c) const {
+    auto it = std::lower_bound(glyphs_.begin(), glyphs_.end(), c,
+                               [](const Glyph& g, char32_t v) { return g.codepoint < v; });
+    if (it != glyphs_.end() && it->codepoint == c)
+        return *it;
+    return glyphs_[fallback_];
+}
+
+float UiFont::GetKerning(char32_t a, char32_t b) const {
+    return float(stbtt_GetCodepointKernAdvance(&impl_->info, int(a), int(b))) * impl_->unitsToEm;
+}
+
+float UiFont::MeasureLine(std::u32string_view text, float fontSize) const {
+    float w = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        w += FindGlyph(text[i]).advance;
+        if (i > 0)
+            w += GetKerning(text[i - 1], text[i]);
+    }
+    return w * fontSize;
+}
+
+// ---- The shared font ----------------------------------------------------------------------
+
+namespace {
+std::filesystem::path configuredPath;
+std::unique_ptr<UiFont> shared;
+bool sharedFailed = false;
+}  // namespace
+
+void UiFont::SetPath(std::filesystem::path path) {
+    configuredPath = std::move(path);
+    sharedFailed = false;
+}
+
+bool UiFont::Load(std::string* error) {
+    if (shared != nullptr)
+        return true;
+    std::string first, second;
+    if (!configuredPath.empty()) {
+        shared = LoadFromFile(configuredPath, &first);
+        if (shared != nullptr)
+            return true;
+    }
+    shared = LoadFromFile(kSystemPath, &second);
+    if (shared != nullptr)
+        return true;
+    sharedFailed = true;
+    if (error != nullptr)
+        *error = first.empty() ? second : first + "; fallback " + second.substr(4);
+    return false;
+}
+
+const UiFont* UiFont::Get() {
+    if (shared != nullptr)
+        return shared.get();
+    if (sharedFailed)
+        return nullptr;  // reported once already
+    std::string error;
+    if (!Load(&error)) {
+        Log::Write(error + "; labels are not drawn");
+        return nullptr;
+    }
+    return shared.get();
+}
+
+void UiFont::ResetShared() {
+    shared.reset();
+    sharedFailed = false;
+}
+
+}  // namespace Kelvara

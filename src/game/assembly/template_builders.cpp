@@ -1,0 +1,103 @@
+#include "game/assembly/template_builders.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/geom/material.h"
+#include "engine/geom/mesh.h"
+#include "engine/geom/mesh_shapes.h"
+#include "engine/scene/scene.h"
+#include "game/assembly/face_view_templates.h"
+#include "game/data/spray.h"
+
+namespace Kelvara {
+
+using namespace MeshShapes;
+
+namespace {
+
+TemplateBuilders& Registered() {
+    static TemplateBuilders builders;
+    return builders;
+}
+
+Rgba ReadColor(const Json::Value& entry, const char* key, Rgba fallback) {
+    auto it = entry.find(key);
+    if (it == entry.end())
+        return fallback;
+    return Json::ToRgba(*it).value_or(fallback);
+}
+
+float ReadFloat(const Json::Value& entry, const char* key, float fallback) {
+    auto it = entry.find(key);
+    return it != entry.end() && it->is_number() ? it->get<float>() : fallback;
+}
+
+MeshRenderer& AddShape(SceneObject& obj, Mesh mesh, Material material) {
+    obj.AddComponent<MeshFilter>(std::make_shared<Mesh>(std::move(mesh)));
+    return obj.AddComponent<MeshRenderer>(std::vector<Material>{std::move(material)});
+}
+
+bool BuildContour(SceneObject& root, const Json::Value& entry, std::string&) {
+    Material line("Contour", ReadColor(entry, "color", Rgba(1, 1, 1, 0.8f)));
+    line.SetTransparent(true);
+    line.SetUnlit(true);
+    const float w = ReadFloat(entry, "width", 1.1f), h = ReadFloat(entry, "height", 1.2f);
+    AddShape(root, BuildTorus(0.5f, 0.01f, 48, 6), line);
+    root.GetTransform().SetLocalScale(Vec3(w, h, 1));
+    return true;
+}
+
+bool BuildSpray(SceneObject& root, const Json::Value&, std::string&) {
+    Spray& spray = root.AddComponent<Spray>();
+    spray.rend = &AddShape(root, BuildCylinder(0.08f, 0.3f, 16),
+                           Material("SprayBody", Rgba(0.9f, 0.9f, 0.9f, 1)));
+    // Three materials: body, cap, and the colour band that takes the darker shade.
+    spray.rend->GetMaterials().push_back(Material("SprayCap", Rgba(0.3f, 0.3f, 0.3f, 1)));
+    spray.rend->GetMaterials().push_back(Material("SprayBand", Rgba(1, 1, 1, 1)));
+    SceneObject& effect = root.CreateChild("SprayEffect");
+    effect.SetActive(false);
+    spray.sprayEffect = &effect.AddComponent<ParticleEmitter>();
+    return true;
+}
+
+// A plain stand-in shape for the templates whose behaviours come from other modules.
+TemplateBuilder PlainShape(float radius, Rgba color, int layer) {
+    return [=](SceneObject& root, const Json::Value& entry, std::string&) {
+        root.SetLayer(layer);
+        Material m(root.GetName(), ReadColor(entry, "color", color));
+        m.SetSmoothness(0.7f);
+        AddShape(root, BuildUvSphere(ReadFloat(entry, "radius", radius), 16, 10), m);
+        return true;
+    };
+}
+
+}  // namespace
+
+TemplateBuilders DefaultTemplateBuilders() {
+    TemplateBuilders b;
+    b["faceView"] = BuildFaceViewTemplate;
+    b["contour"] = BuildContour;
+    b["spray"] = BuildSpray;
+    for (const char* kind : {"eyes", "nose", "mouth", "ears"})
+        b[kind] = PlainShape(0.12f, Rgba(1, 1, 1, 1), Layers::Placeable);
+    b["flyingCoin"] = PlainShape(0.1f, Rgba(1, 0.8f, 0.2f, 1), Layers::UI);
+    b["paintColorButton"] = PlainShape(0.1f, Rgba(1, 1, 1, 1), Layers::UI);
+    b["character"] = PlainShape(0.3f, Rgba(1, 1, 1, 1), Layers::Default);
+    b["celebCharacter"] = PlainShape(0.3f, Rgba(1, 1, 1, 1), Layers::Default);
+    b["tappingHand"] = PlainShape(0.1f, Rgba(1, 1, 1, 1), Layers::UI);
+    return b;
+}
+
+void RegisterTemplateBuilder(std::string_view kind, TemplateBuilder builder) {
+    Registered()[std::string(kind)] = std::move(builder);
+}
+
+TemplateBuilders CurrentTemplateBuilders() {
+    TemplateBuilders b = DefaultTemplateBuilders();
+    for (const auto& [kind, builder] : Registered())
+        b[kind] = builder;
+    return b;
+}
+
+}  // namespace Kelvara

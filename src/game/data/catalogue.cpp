@@ -1,0 +1,151 @@
+#include "game/data/catalogue.h"
+
+#include "engine/scene/scene.h"
+
+namespace Kelvara {
+
+namespace {
+
+std::string Where(std::string_view source, std::string_view where, std::string_view what) {
+    std::string s = "content: ";
+    s += source;
+    if (!where.empty()) {
+        s += ": ";
+        s += where;
+    }
+    s += ": ";
+    s += what;
+    return s;
+}
+
+bool ResolveOne(const Catalogue& cat, const Json::Value& prefabs, const char* field,
+                const SceneObject*& out, std::string& what) {
+    auto it = prefabs.find(field);
+    if (it == prefabs.end() || !it->is_string()) {
+        what = std::string("prefabs: \"") + field + "\" is missing or not a template name";
+        return false;
+    }
+    out = cat.Find(it->get<std::string>());
+    if (out == nullptr) {
+        what = std::string("prefabs: \"") + field + "\": no template named \"" +
+               it->get<std::string>() + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ResolveList(const Catalogue& cat, const Json::Value& prefabs, const char* field,
+                 std::vector<const SceneObject*>& out, std::string& what) {
+    auto it = prefabs.find(field);
+    if (it == prefabs.end() || !it->is_array() || it->empty()) {
+        what = std::string("prefabs: \"") + field + "\" is missing or not a list of templates";
+        return false;
+    }
+    out.clear();
+    for (size_t i = 0; i < it->size(); ++i) {
+        const Json::Value& name = (*it)[i];
+        const SceneObject* t = name.is_string() ? cat.Find(name.get<std::string>()) : nullptr;
+        if (t == nullptr) {
+            what = std::string("prefabs: \"") + field + "\" entry " + std::to_string(i) +
+                   ": no template named " + name.dump();
+            return false;
+        }
+        out.push_back(t);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Catalogue> Catalogue::Load(const Json::Value& json, std::string_view source,
+                                           const TemplateBuilders& builders, std::string* error) {
+    auto fail = [&](std::string_view where, std::string_view what) {
+        if (error)
+            *error = Where(source, where, what);
+        return nullptr;
+    };
+    if (!json.is_object())
+        return fail("", "the top level is not an object");
+    auto templates = json.find("templates");
+    if (templates == json.end() || !templates->is_array())
+        return fail("", "\"templates\" is missing or not a list");
+
+    auto cat = std::make_unique<Catalogue>();
+    for (size_t i = 0; i < templates->size(); ++i) {
+        const Json::Value& t = (*templates)[i];
+        std::string where = "template " + std::to_string(i);
+        if (!t.is_object())
+            return fail(where, "not an object");
+        auto name = t.find("name");
+        auto kind = t.find("kind");
+        if (name == t.end() || !name->is_string() || name->get<std::string>().empty())
+            return fail(where, "\"name\" is missing or empty");
+        where += " (" + name->get<std::string>() + ")";
+        if (kind == t.end() || !kind->is_string())
+            return fail(where, "\"kind\" is missing");
+        if (cat->FindEntry(name->get<std::string>()) != nullptr)
+            return fail(where, "a second template with this name");
+        auto builder = builders.find(kind->get<std::string>());
+        if (builder == builders.end())
+            return fail(where, "unknown kind \"" + kind->get<std::string>() + "\"");
+
+        auto entry = std::make_unique<Entry>();
+        entry->name = name->get<std::string>();
+        entry->kind = kind->get<std::string>();
+        if (auto b = t.find("brows"); b != t.end()) {
+            if (!b->is_number_integer() || b->get<int>() < 0)
+                return fail(where, "\"brows\" is not a count");
+            entry->brows = b->get<int>();
+        }
+        entry->root = SceneObject::CreateTemplate(entry->name);
+        std::string what;
+        if (!builder->second(*entry->root, t, what))
+            return fail(where, what);
+        cat->entries_.push_back(std::move(entry));
+    }
+
+    auto prefabs = json.find("prefabs");
+    if (prefabs == json.end() || !prefabs->is_object())
+        return fail("", "\"prefabs\" is missing or not an object");
+    PrefabsSO& p = cat->prefabs;
+    std::string what;
+    bool ok =
+        ResolveOne(*cat, *prefabs, "sprayPrefab", p.sprayPrefab, what) &&
+        ResolveList(*cat, *prefabs, "eyesPrefabs", p.eyesPrefabs, what) &&
+        ResolveList(*cat, *prefabs, "nosesPrefabs", p.nosesPrefabs, what) &&
+        ResolveList(*cat, *prefabs, "mouthesPrefabs", p.mouthesPrefabs, what) &&
+        ResolveOne(*cat, *prefabs, "flyingCoinPrefab", p.flyingCoinPrefab, what) &&
+        ResolveList(*cat, *prefabs, "painColorButtonPrefabs", p.painColorButtonPrefabs, what) &&
+        ResolveOne(*cat, *prefabs, "characterPrefab", p.characterPrefab, what) &&
+        ResolveOne(*cat, *prefabs, "tappingHandPrefab", p.tappingHandPrefab, what) &&
+        ResolveList(*cat, *prefabs, "earsPrefabs", p.earsPrefabs, what);
+    if (!ok)
+        return fail("", what);
+    return cat;
+}
+
+const Catalogue::Entry* Catalogue::FindEntry(std::string_view name) const {
+    for (const auto& e : entries_)
+        if (e->name == name)
+            return e.get();
+    return nullptr;
+}
+
+const SceneObject* Catalogue::Find(std::string_view name) const {
+    const Entry* e = FindEntry(name);
+    return e ? e->root.get() : nullptr;
+}
+
+const std::vector<const SceneObject*>* Catalogue::FindPlaceableList(std::string_view kind) const {
+    if (kind == "eyes")
+        return &prefabs.eyesPrefabs;
+    if (kind == "nose")
+        return &prefabs.nosesPrefabs;
+    if (kind == "mouth")
+        return &prefabs.mouthesPrefabs;
+    if (kind == "ears")
+        return &prefabs.earsPrefabs;
+    return nullptr;
+}
+
+}  // namespace Kelvara

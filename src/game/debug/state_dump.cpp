@@ -1,0 +1,234 @@
+#include "game/debug/state_dump.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "engine/geom/mesh_deform.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
+#include "game/data/event_args_json.h"
+#include "game/data/level.h"
+#include "game/head/face.h"
+#include "game/state/game_data.h"
+#include "game/steps/step_controller.h"
+
+namespace Kelvara {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json DumpCamera() {
+    Camera* cam = Camera::Main();
+    if (cam == nullptr)
+        return nullptr;
+    const Transform& t = cam->GetTransform();
+    return {{"position", EventArgToJson(t.GetPosition())},
+            {"rotation", EventArgToJson(t.GetEulerAngles())},
+            {"fieldOfView", EventArgToJson(cam->fieldOfView)},
+            {"near", EventArgToJson(cam->nearClipPlane)},
+            {"far", EventArgToJson(cam->farClipPlane)}};
+}
+
+Json DumpGameData(const GameData& d) {
+    Json j = Json::object();
+    j["LevelIndex"] = d.LevelIndex;
+    j["RealLevelIndex"] = d.RealLevelIndex;
+    j["LevelCount"] = d.LevelCount;
+    j["LevelLoop"] = d.LevelLoop;
+    j["Coins"] = d.Coins;
+    j["Sounds"] = d.Sounds;
+    j["Vibrations"] = d.Vibrations;
+    j["needShowHints"] = d.needShowHints;
+    j["needShowHintsLevel2"] = d.needShowHintsLevel2;
+    j["IsGameDesigner"] = d.IsGameDesigner;
+    j["GameStarted"] = d.GameStarted;
+    j["TaskPanelShowingNow"] = d.TaskPanelShowingNow;
+    j["CurrentColor"] = EventArgToJson(d.CurrentColor);
+    j["CurStep"] = d.CurStep ? Json(d.CurStep->index) : Json(nullptr);
+    Json targets = Json::array();
+    if (d.TargetPoints)
+        for (const auto& p : *d.TargetPoints)
+            targets.push_back({{"index", p.index}, {"pos", EventArgToJson(p.pos)}});
+    j["TargetPoints"] = std::move(targets);
+    Json active = Json::array();
+    if (d.ActivePoints)
+        for (const FaceDeformationPoint* p : *d.ActivePoints)
+            active.push_back(p->index);
+    j["ActivePoints"] = std::move(active);
+    // Placeable records belong to the step module, which adds their fields when it lands.
+    j["AllPlaceAbles"] = Json::array();
+    return j;
+}
+
+Json DumpLevel(const Level& lv) {
+    Json steps = Json::array();
+    for (const Step& s : lv.steps) {
+        steps.push_back({{"index", s.index},
+                         {"type", std::string(StepTypeName(s.type))},
+                         {"score", EventArgToJson(s.score)},
+                         {"chooseIndex", s.chooseIndex},
+                         {"targetIndex", s.targetIndex},
+                         {"placeAbleType", std::string(PlaceableTypeName(s.placeAbleType))},
+                         {"browsIndex", s.browsIndex},
+                         {"hintText", s.hintText},
+                         {"facePrefab", s.facePrefabName},
+                         {"faceContour", s.faceContourName},
+                         {"paintColor", EventArgToJson(s.paintColor)},
+                         {"paintFillAmount", EventArgToJson(s.paintFillAmount)},
+                         {"spray", s.spray != nullptr}});
+    }
+    return {{"id", lv.id},
+            {"levelTaskSprite", lv.levelTaskSprite},
+            {"haveNose", lv.haveNose},
+            {"haveEars", lv.haveEars},
+            {"isCelebrity", lv.isCelebrity},
+            {"celebChar", lv.celebCharName},
+            {"emotionType", std::string(EmotionTypeName(lv.emotionType))},
+            {"steps", std::move(steps)}};
+}
+
+// The feature items' class is still to come: until it is, a placed item shows as true.
+Json DumpPlaced(const PlayceableView* item) {
+    return item == nullptr ? Json(nullptr) : Json(true);
+}
+
+Json DumpFace(const Face& face) {
+    Json views = Json::array();
+    Json cur = nullptr;
+    for (size_t i = 0; i < face.Views.size(); ++i) {
+        const FaceView* view = face.Views[i];
+        if (view == face.CurView)
+            cur = static_cast<int>(i);
+        const SceneObject& obj = view->GetGameObject();
+        Json points = Json::array();
+        for (const FaceDeformationPoint* p : view->deformationPoints) {
+            points.push_back({{"index", p->index},
+                              {"position", EventArgToJson(p->GetTransform().GetPosition())},
+                              {"targetPos", EventArgToJson(p->targetPos)},
+                              {"offset", EventArgToJson(p->offset)},
+                              {"pointStartPos", EventArgToJson(p->pointStartPos)},
+                              {"canMove", p->canMove},
+                              {"rightPlace", p->rightPlace},
+                              {"active", p->GetGameObject().IsActiveSelf()},
+                              {"pointsToMoveIndexes", p->pointsToMoveIndexes}});
+        }
+        Json lattice = nullptr;
+        if (view->ffd3X3X3 != nullptr) {
+            lattice = Json::array();
+            for (int k = 0; k < FfdModifier::kPointCount; ++k)
+                lattice.push_back(EventArgToJson(view->ffd3X3X3->GetControlPointWorld(k)));
+        }
+        views.push_back({{"name", obj.GetName()},
+                         {"active", obj.IsActiveSelf()},
+                         {"position", EventArgToJson(obj.GetTransform().GetPosition())},
+                         {"rotation", EventArgToJson(obj.GetTransform().GetEulerAngles())},
+                         {"spherify", view->_spherify != nullptr
+                                          ? EventArgToJson(view->_spherify->GetPercentage())
+                                          : Json(nullptr)},
+                         {"lattice", std::move(lattice)},
+                         {"deformationPoints", std::move(points)},
+                         {"eyes", DumpPlaced(view->eyes)},
+                         {"nose", DumpPlaced(view->nose)},
+                         {"mouth", DumpPlaced(view->mouth)},
+                         {"ears", DumpPlaced(view->ears)}});
+    }
+    return {{"CurView", cur}, {"views", std::move(views)}};
+}
+
+Json DumpController(const StepController& c) {
+    return {{"curStep", c.curStep ? Json(c.curStep->index) : Json(nullptr)},
+            {"started", c.started},
+            {"stepDoneButtonShowed", c.stepDoneButtonShowed},
+            {"hintShowed", c.hintShowed},
+            {"tapPoint", EventArgToJson(c.tapPoint)},
+            {"curMousePoint", EventArgToJson(c.curMousePoint)},
+            {"deltaY", EventArgToJson(c.deltaY)},
+            {"deltaMove", EventArgToJson(c.deltaMove)},
+            {"deformPointsMask", c.deformPointsMask},
+            {"curDeformPoint", c.curDeformPoint ? Json(c.curDeformPoint->index) : Json(nullptr)},
+            {"curContour", c.curContour ? Json(c.curContour->GetName()) : Json(nullptr)},
+            {"colorChoosed", c.colorChoosed},
+            {"touchedPoints", c.touchedPoints},
+            {"sculptTutorHandShowed", c.sculptTutorHandShowed},
+            {"screenBoundsMax", EventArgToJson(c.screenBoundsMax)},
+            {"screenBoundsMin", EventArgToJson(c.screenBoundsMin)},
+            {"placeAbleItemMask", c.placeAbleItemMask},
+            {"curPlaceable", c.curPlaceable != nullptr},
+            {"faceMask", c.faceMask},
+            {"canMovePlaceables", c.canMovePlaceables},
+            {"placedMask", c.placedMask},
+            {"lastPaintFillAmount", EventArgToJson(c.lastPaintFillAmount)},
+            {"placeItemsYOffset", EventArgToJson(c.placeItemsYOffset)},
+            {"firstItemPlaced", c.firstItemPlaced},
+            {"infinityHandShowing", c.infinityHandShowing},
+            {"curPoints", [&] {
+                 Json ids = Json::array();
+                 for (const FaceDeformationPoint* p : c.curPoints)
+                     ids.push_back(p->index);
+                 return ids;
+             }()}};
+}
+
+// One UI object as a script sees it. Its rect is brought up to date first, as the layout
+// would do when the object shows (the layout pass skips inactive objects).
+Json DumpUiObject(SceneObject& obj) {
+    Json j = Json::object();
+    j["active"] = obj.IsActiveInHierarchy();
+    j["alpha"] = EventArgToJson(GetEffectiveAlpha(obj));
+    if (const Text* text = obj.GetComponent<Text>())
+        j["text"] = text->text;
+    if (const Image* image = obj.GetComponent<Image>())
+        j["fillAmount"] = EventArgToJson(image->GetFillAmount());
+    if (RectTransform* rect = obj.GetComponent<RectTransform>()) {
+        rect->RefreshAnchors();
+        const ScreenRect r = rect->GetScreenRect();
+        j["rect"] = {EventArgToJson(r.x), EventArgToJson(r.y), EventArgToJson(r.width),
+                     EventArgToJson(r.height)};
+    }
+    return j;
+}
+
+// Every object below a canvas, parents first, keyed by name; a name seen again gets "#2",
+// "#3"... in the same order, so nothing is dropped.
+void DumpUiTree(SceneObject& obj, Json& out, std::unordered_map<std::string, int>& seen) {
+    if (obj.IsDestroyed())
+        return;
+    const std::string& name = obj.GetName();
+    if (!name.empty()) {
+        const int n = ++seen[name];
+        out[n == 1 ? name : name + "#" + std::to_string(n)] = DumpUiObject(obj);
+    }
+    for (Transform* child : obj.GetTransform().GetChildren())
+        DumpUiTree(child->GetGameObject(), out, seen);
+}
+
+Json DumpUi(Scene& scene) {
+    LayoutUi(scene, UiScreen::GetWidth(), UiScreen::GetHeight());
+    Json ui = Json::object();
+    std::unordered_map<std::string, int> seen;
+    for (const auto& root : scene.GetRoots())
+        if (root->GetComponent<Canvas>() != nullptr)
+            DumpUiTree(*root, ui, seen);
+    return ui;
+}
+
+}  // namespace
+
+nlohmann::ordered_json DumpGameState() {
+    const GameData& d = GameData::Instance();
+    Json state = Json::object();
+    state["camera"] = DumpCamera();
+    state["GameData"] = DumpGameData(d);
+    Scene* scene = Scene::Current();
+    const StepController* controller =
+        scene != nullptr ? scene->FindObjectOfType<StepController>() : nullptr;
+    state["controller"] = controller != nullptr ? DumpController(*controller) : Json(nullptr);
+    state["level"] = d.CurrentLevel ? DumpLevel(*d.CurrentLevel) : Json(nullptr);
+    state["face"] = d.CurFace ? DumpFace(*d.CurFace) : Json(nullptr);
+    state["ui"] = scene != nullptr ? DumpUi(*scene) : Json(nullptr);
+    return state;
+}
+
+}  // namespace Kelvara

@@ -1,0 +1,55 @@
+#include "game/head/face.h"
+
+#include <cassert>
+
+#include "engine/geom/material.h"
+#include "engine/geom/mesh.h"
+#include "engine/geom/mesh_deform.h"
+#include "engine/geom/paint.h"
+#include "engine/physics/physics.h"
+#include "game/data/level.h"
+
+namespace Kelvara {
+
+void FaceDeformationPoint::RemapReferences(const CloneMap& map) {
+    map.Remap(rend);
+    map.Remap(connectEffect);
+    map.Remap(targetPointRend);
+}
+
+void FaceView::RemapReferences(const CloneMap& map) {
+    map.Remap(_spherify);
+    map.Remap(modObj);
+    map.Remap(rend);
+    map.Remap(filter);
+    map.Remap(deformationPoints);
+    map.Remap(ffd3X3X3);
+    map.Remap(meshCol);
+    map.Remap(greenEffects);
+    map.Remap(redEffects);
+    map.Remap(eyesHintPoint);
+    map.Remap(painCounter);
+    // The run-time feature slots point outside the tree; a clone of a live view keeps them.
+}
+
+Face::Face(Level& level, Scene* scene) : curLevel(&level) {
+    Scene* target = scene != nullptr ? scene : Scene::Current();
+    assert(target != nullptr && "a face is spawned into a scene");
+    SpawnFaceViews(*target);
+}
+
+void Face::SpawnFaceViews(Scene& scene) {
+    for (size_t i = 0; i < curLevel->steps.size(); ++i) {
+        const Step& step = curLevel->steps[i];
+        if (step.facePrefab == nullptr)
+            continue;
+        SceneObject& obj = scene.Instantiate(*step.facePrefab);
+        FaceView* view = obj.GetComponent<FaceView>();
+        // The content loader refuses face templates without a FaceView.
+        assert(view != nullptr && "face template carries a FaceView");
+        obj.SetActive(i == 0);
+        Views.push_back(view);
+    }
+}
+
+}  // namespace Kelvara

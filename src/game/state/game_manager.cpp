@@ -1,0 +1,121 @@
+#include "game/state/game_manager.h"
+
+#include <string>
+
+#include "engine/base/clock.h"
+#include "engine/base/input.h"
+#include "engine/base/json.h"
+#include "engine/base/settings.h"
+#include "engine/runtime/app.h"
+#include "engine/tween/tween.h"
+#include "game/data/level.h"
+#include "game/head/face.h"
+#include "game/state/event_system.h"
+#include "game/state/game_data.h"
+#include "game/state/level_progress.h"
+#include "game/state/settings_keys.h"
+
+namespace Kelvara {
+
+void GameManager::InitGame() {
+    // The second analytics service has no counterpart on our platforms: the analytics
+    // behaviour reports every level itself.
+    Tweens::Init(2000, 200);
+    GameData& data = GameData::Instance();
+    data.ReinitAll();
+    LoadStoredSettings();
+
+    data.LevelIndex = levelIndex;
+    data.IsGameDesigner = isGameDesigner;
+    data.Levels = levels;
+    data.Prefabs = prefabs;
+    data.Cam = cam;
+    data.DeformationPointsColorGradient = &deformationPointsColorGradient;
+    data.Painter = painter;
+    data.needShowHints = !isTutorialComplete;
+    data.needShowHintsLevel2 = !isTutorialLevel2Complete;
+    data.Table = table;
+
+    const int slots = levels != nullptr ? static_cast<int>(levels->levels.size()) : 0;
+    if (data.LevelIndex < 0 || data.LevelIndex > LevelProgress::kLastSlot ||
+        data.LevelIndex >= slots) {
+        Log::Write("game: stored level " + std::to_string(data.LevelIndex) +
+                   " is not a level slot (0.." + std::to_string(LevelProgress::kLastSlot) +
+                   "); starting the first level");
+        data.LevelIndex = 0;
+    }
+    if (slots > 0)
+        SpawnLevel(data.LevelIndex);
+
+    auto& bus = EventSystem::Instance();
+    bus.MainEvents.RestartGame.Subscribe(this, &GameManager::RestartGame);
+    bus.MainEvents.GameInitialized.Publish();
+    bus.MainEvents.ShowLevelStartTutorial.Publish();
+    data.LevelCount = LevelProgress::CountOneMore(data.LevelCount);
+    Settings::SetInt(SettingsKeys::LevelCount, data.LevelCount);
+    bus.AnalyticsEvents.LevelStarted.Publish();
+}
+
+void GameManager::SpawnLevel(int index) {
+    GameData& data = GameData::Instance();
+    Level& level = data.Levels->levels[static_cast<size_t>(index)];
+    data.CurrentLevel = &level;
+    data.CurStep = &level.steps.front();  // the loader refuses a level without steps
+    data.CurFace = std::make_unique<Face>(level, GetGameObject().GetScene());
+    EventSystem::Instance().GameStepsEvents.LoadTargetPoints.Publish(level.id);
+}
+
+void GameManager::LoadStoredSettings() {
+    GameData& data = GameData::Instance();
+    auto read = [](std::string_view key, int fallback) {
+        if (Settings::HasKey(key))
+            return static_cast<int>(Settings::GetInt(key, fallback));
+        Settings::SetInt(key, fallback);
+        return fallback;
+    };
+    // The table's order, each key with its default.
+    levelIndex = read(SettingsKeys::Level, 0);
+    data.Coins = read(SettingsKeys::Coins, 0);
+    data.Sounds = read(SettingsKeys::Sounds, 1);
+    data.Vibrations = read(SettingsKeys::Vibrations, 1);
+    isTutorialComplete = read(SettingsKeys::Tutorial, 0) == 1;
+    isTutorialLevel2Complete = read(SettingsKeys::TutorialLevel2, 0) == 1;
+    data.RealLevelIndex = read(SettingsKeys::RealLevelIndex, 1);
+    data.LevelCount = read(SettingsKeys::LevelCount, 0);
+    data.LevelLoop = read(SettingsKeys::LevelLoop, 0);
+}
+
+void GameManager::RestartGame() {
+    Log::Write("<color=green>RESTART</color>");
+    Tweens::KillAll(false);
+    EventSystem::Instance().MainEvents.Unsubscribe.Publish();
+    App::RequestSceneReload();
+}
+
+void GameManager::Update() {
+    EventSystem::Instance().MainEvents.OnUpdate.Publish();
+    if (Input::GetKeyDown(Key::A))
+        RestartGame();
+    if (Input::GetKeyDown(Key::S))
+        Settings::DeleteAll();
+    if (Input::GetKeyDown(Key::D)) {
+        std::string name = "screen" + Json::FormatFloat(Time::GetTime()) + ".png";
+        App::RequestScreenCapture(DataDir::Get() / name);
+    }
+}
+
+void GameManager::FixedUpdate() {
+    EventSystem::Instance().MainEvents.OnFixedUpdate.Publish();
+}
+
+void GameManager::OnDisable() {
+    EventSystem::Instance().MainEvents.RestartGame.Unsubscribe(this, &GameManager::RestartGame);
+    // Only a teardown disables the manager: the scene the shared state points into is going.
+    GameData::Instance().ForgetScene();
+}
+
+void GameManager::RemapReferences(const CloneMap& map) {
+    map.Remap(table);
+}
+
+}  // namespace Kelvara

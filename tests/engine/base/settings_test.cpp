@@ -1,0 +1,182 @@
+#include "engine/base/settings.h"
+
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/base/data_dir.h"
+#include "engine/base/log.h"
+#include "log_capture.h"
+#include "temp_dir.h"
+
+namespace Kelvara {
+namespace {
+
+using ::testing::HasSubstr;
+using Testing::LogCapture;
+using Testing::ReadText;
+using Testing::TempDir;
+using Testing::WriteText;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { DataDir::Set(dir.Path()); }
+    void TearDown() override { Settings::ReloadForTests(); }
+
+    std::filesystem::path File() const { return dir.Path() / "settings.json"; }
+    // Files moved aside as settings.json.corrupt-<time>.
+    std::vector<std::filesystem::path> CorruptFiles() const {
+        std::vector<std::filesystem::path> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0)
+                out.push_back(e.path());
+        return out;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(SettingsTest, ValuesSurviveAReload) {
+    EXPECT_FALSE(Settings::HasKey("Level"));
+    EXPECT_EQ(Settings::GetInt("Level", 7), 7);
+    ASSERT_TRUE(Settings::SetInt("Level", 3));
+    ASSERT_TRUE(Settings::SetInt("Coins", -2147483647 - 1));
+    Settings::ReloadForTests();
+    EXPECT_TRUE(Settings::HasKey("Level"));
+    EXPECT_EQ(Settings::GetInt("Level"), 3);
+    EXPECT_EQ(Settings::GetInt("Coins"), -2147483647 - 1);
+    EXPECT_TRUE(CorruptFiles().empty());
+}
+
+TEST_F(SettingsTest, DeleteAllEmptiesTheFileToo) {
+    Settings::SetInt("Level", 3);
+    ASSERT_TRUE(Settings::DeleteAll());
+    EXPECT_FALSE(Settings::HasKey("Level"));
+    Settings::ReloadForTests();
+    EXPECT_FALSE(Settings::HasKey("Level"));
+    EXPECT_EQ(Settings::GetInt("Level"), 0);
+}
+
+struct BadFile {
+    const char* name;
+    const char* text;
+    std::map<std::string, int32_t> kept;
+    bool wholeFileBad;  // one log line, nothing kept
+};
+
+class SettingsBadFileTest : public SettingsTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(SettingsBadFileTest, KeepsWhatIsGoodAndTheBadFileAside) {
+    const BadFile& c = GetParam();
+    WriteText(File(), c.text);
+    LogCapture log;
+
+    auto expectKept = [&] {
+        for (const char* key : {"Level", "Coins", "Sounds"}) {
+            auto it = c.kept.find(key);
+            EXPECT_EQ(Settings::HasKey(key), it != c.kept.end()) << key;
+            if (it != c.kept.end()) {
+                EXPECT_EQ(Settings::GetInt(key), it->second) << key;
+            }
+        }
+    };
+    expectKept();
+    const auto aside = CorruptFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadText(aside[0]), c.text);  // the player's file, byte for byte
+
+    ASSERT_FALSE(log.lines.empty());
+    for (const std::string& line : log.lines) {
+        EXPECT_THAT(line, HasSubstr("settings: "));
+        EXPECT_THAT(line, HasSubstr(File().string()));
+    }
+    if (c.wholeFileBad) {
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+
+    // What is left in settings.json reads back as the same store, without complaints.
+    Settings::ReloadForTests();
+    log.lines.clear();
+    expectKept();
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(CorruptFiles().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsBadFileTest,
+    ::testing::Values(
+        BadFile{"Empty", "", {}, true}, BadFile{"Truncated", "{\"Level\": 3, \"Coi", {}, true},
+        BadFile{"NotJson", "Level=3\n", {}, true}, BadFile{"AnArray", "[1, 2, 3]", {}, true},
+        BadFile{"AString", "\"Level\"", {}, true},
+        BadFile{
+            "WrongTypes", R"({"Level": 4, "Coins": "ten", "Sounds": true})", {{"Level", 4}}, false},
+        BadFile{"HugeNumbers",
+                R"({"Level": 2147483648, "Coins": 12, "Sounds": -2147483649})",
+                {{"Coins", 12}},
+                false},
+        BadFile{"Floats", R"({"Level": 2.5, "Coins": 1e3, "Sounds": 1})", {{"Sounds", 1}}, false},
+        BadFile{"NestedValue",
+                R"({"Level": [3], "Coins": {"a": 1}, "Sounds": 0})",
+                {{"Sounds", 0}},
+                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, ALeftoverTemporaryFileIsIgnored) {
+    Settings::SetInt("Level", 5);
+    // What a run killed in the middle of a write leaves behind.
+    WriteText(dir.Path() / "settings.json.tmp-99999", "{\"Level\": 1");
+    Settings::ReloadForTests();
+    EXPECT_EQ(Settings::GetInt("Level"), 5);
+    ASSERT_TRUE(Settings::SetInt("Level", 6));
+    Settings::ReloadForTests();
+    EXPECT_EQ(Settings::GetInt("Level"), 6);
+}
+
+TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileAndIsRetried) {
+    ASSERT_TRUE(Settings::SetInt("Level", 5));
+    const std::string before = ReadText(File());
+    // The temporary file cannot be made: a folder stands where it would go.
+    const auto blocker = dir.Path() / ("settings.json.tmp-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(blocker);
+    {
+        LogCapture log;
+        EXPECT_FALSE(Settings::SetInt("Level", 6));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_THAT(log.lines[0], HasSubstr("settings: cannot write"));
+    }
+    EXPECT_EQ(ReadText(File()), before);
+    EXPECT_EQ(Settings::GetInt("Level"), 6);  // this run goes on with the new value
+
+    // Setting the same value again must not claim success while the file is behind.
+    std::filesystem::remove(blocker);
+    EXPECT_TRUE(Settings::SetInt("Level", 6));
+    Settings::ReloadForTests();
+    EXPECT_EQ(Settings::GetInt("Level"), 6);
+}
+
+TEST_F(SettingsTest, AnUnwritableFolderLeavesTheOldFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    ASSERT_TRUE(Settings::SetInt("Level", 5));
+    const std::string before = ReadText(File());
+    std::filesystem::permissions(
+        dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    LogCapture log;
+    EXPECT_FALSE(Settings::SetInt("Level", 6));
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadText(File()), before);
+}
+
+TEST_F(SettingsTest, ChangingTheDataFolderReadsThatFolder) {
+    Settings::SetInt("Level", 5);
+    TempDir other;
+    WriteText(other.Path() / "settings.json", R"({"Level": 9})");
+    DataDir::Set(other.Path());
+    EXPECT_EQ(Settings::GetInt("Level"), 9);
+}
+
+}  // namespace
+}  // namespace Kelvara

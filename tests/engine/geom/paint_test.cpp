@@ -1,0 +1,292 @@
+#include "engine/geom/paint.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "engine/base/log.h"
+#include "engine/geom/material.h"
+#include "engine/geom/mesh_shapes.h"
+
+namespace Kelvara {
+namespace {
+
+const Rgba kRed(1, 0, 0, 1);
+const Rgba kWhite(1, 1, 1, 1);
+
+// A head of radius 0.5 with a paintable and a counter masked by its own mesh.
+struct Head {
+    SceneObject obj{"Head"};
+    std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 12));
+    Paintable* paint;
+    PaintCounter* counter;
+
+    explicit Head(int resolution = 128) {
+        obj.AddComponent<MeshFilter>(mesh);
+        paint = &obj.AddComponent<Paintable>(resolution);
+        counter = &obj.AddComponent<PaintCounter>();
+        counter->SetMaskMesh(mesh.get());
+    }
+};
+
+// Counts from scratch what the counter keeps incrementally.
+size_t CountChanged(Paintable& p, const std::vector<uint8_t>& mask) {
+    const auto& pixels = p.GetTexture()->GetPixels();
+    uint32_t clear = Texture::Pack(p.GetClearColor());
+    size_t n = 0;
+    for (size_t t = 0; t < pixels.size(); ++t)
+        if (mask[t] && p.GetSurface().GetCoverage()[t] && pixels[t] != clear)
+            ++n;
+    return n;
+}
+
+TEST(Paint, BrushOverTheWholeHeadGivesExactlyOne) {
+    Head h;
+    EXPECT_EQ(h.counter->GetRatio(), 0.0f);
+    EXPECT_GT(h.paint->Stamp(Vec3(0), 0.6f, kRed), 0u);
+    EXPECT_EQ(h.counter->GetRatio(), 1.0f);
+    EXPECT_GT(h.counter->GetWatchedCount(), 128u * 128 / 2);  // the atlas is well used
+}
+
+TEST(Paint, HalfSpaceBrushPaintsAboutHalf) {
+    Head h;
+    // A huge sphere whose surface passes through the head's centre: the x > 0 half.
+    h.paint->Stamp(Vec3(1000, 0, 0), 1000, kRed);
+    EXPECT_NEAR(h.counter->GetRatio(), 0.5f, 0.02f);
+}
+
+TEST(Paint, IncrementalCountMatchesARecount) {
+    Head h;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-0.6f, 0.6f);
+    const Rgba colours[] = {kRed, Rgba(0, 0, 1, 1), kWhite};  // white un-paints
+    for (int i = 0; i < 60; ++i)
+        h.paint->Stamp(Vec3(u(rng), u(rng), u(rng)), 0.15f + 0.1f * (i % 3), colours[i % 3]);
+    std::vector<uint8_t> all(128 * 128, 1);
+    size_t truth = CountChanged(*h.paint, all);
+    EXPECT_GT(truth, 0u);
+    EXPECT_EQ(h.counter->GetChangedCount(), truth);
+    // A counter attached only now counts from scratch and must agree.
+    auto& late = h.obj.AddComponent<PaintCounter>();
+    EXPECT_EQ(late.GetChangedCount(), truth);
+}
+
+// Every stamp against a plain paint of each surface point: the same texels change, the return
+// value counts them, the dirty rectangle holds them and the counter follows. The stamps mix
+// brushes wholly inside the head, cutting its surface, the clear colour and a turned object.
+// 37 x 37 texels: the texture ends in a partly used run of eight.
+class PaintStamps : public testing::TestWithParam<int> {};
+
+TEST_P(PaintStamps, MatchAPlainPaintOfEverySurfacePoint) {
+    const int res = GetParam();
+    Head h(res);
+    h.obj.GetTransform().SetEulerAngles(Vec3(20, 35, 0));
+    h.obj.GetTransform().SetLocalScale(Vec3(1.5f, 1, 1));
+    h.paint->EnsureBuilt();
+    const Transform& tr = h.obj.GetTransform();
+    const PaintSurface& s = h.paint->GetSurface();
+    std::vector<Vec3> world(s.GetTexelCount());
+    const uint32_t last = static_cast<uint32_t>(res * res - 1);
+    Vec3 lastPoint(NAN);
+    for (size_t i = 0; i < world.size(); ++i) {
+        world[i] = tr.TransformPoint(s.GetPoint(i));
+        if (s.GetTexelIndex(i) == last)
+            lastPoint = world[i];
+    }
+    ASSERT_FALSE(std::isnan(lastPoint.x)) << "the texture's last texel should be on the surface";
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-0.7f, 0.7f);
+    const Rgba colours[] = {kRed, Rgba(0, 0, 1, 1), kWhite, Rgba(0, 1, 0, 1)};
+    std::vector<uint8_t> all(static_cast<size_t>(res) * res, 1);
+    for (int n = 0; n < 40; ++n) {
+        // First the whole head, then brushes through the texture's last texel, then anywhere.
+        Vec3 at = n == 0 ? Vec3(0) : n < 3 ? lastPoint : Vec3(u(rng), u(rng), u(rng));
+        float radius = n == 0 ? 2.0f : n % 5 == 0 ? 0.05f : 0.1f + 0.08f * (n % 4);
+        uint32_t paint = Texture::Pack(colours[n % 4]);
+        std::vector<uint32_t> expect = h.paint->GetTexture()->GetPixels();
+        for (size_t i = 0; i < world.size(); ++i) {
+            float d = glm::distance(world[i], at);
+            if (std::abs(d - radius) < 1e-4f)  // too close to call: take what the stamp did
+                expect[s.GetTexelIndex(i)] = ~0u;
+            else if (d < radius)
+                expect[s.GetTexelIndex(i)] = paint;
+        }
+        std::vector<uint32_t> before = h.paint->GetTexture()->GetPixels();
+        h.paint->GetTexture()->TakeDirtyRect();
+        size_t changed = h.paint->Stamp(at, radius, colours[n % 4]);
+        const std::vector<uint32_t>& after = h.paint->GetTexture()->GetPixels();
+        Texture::Rect dirty = h.paint->GetTexture()->TakeDirtyRect();
+        size_t diff = 0, outsideDirty = 0, wrong = 0;
+        for (size_t t = 0; t < after.size(); ++t) {
+            if (expect[t] != ~0u && after[t] != expect[t])
+                ++wrong;
+            if (after[t] == before[t])
+                continue;
+            ++diff;
+            int x = static_cast<int>(t % res), y = static_cast<int>(t / res);
+            if (x < dirty.x0 || x >= dirty.x1 || y < dirty.y0 || y >= dirty.y1)
+                ++outsideDirty;
+        }
+        ASSERT_EQ(wrong, 0u) << "stamp " << n;
+        ASSERT_EQ(changed, diff) << "stamp " << n;
+        ASSERT_EQ(outsideDirty, 0u) << "stamp " << n;
+        ASSERT_EQ(h.counter->GetChangedCount(), CountChanged(*h.paint, all)) << "stamp " << n;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Paint, PaintStamps, testing::Values(96, 37));
+
+TEST(Paint, ClearingResetsTheRatioAndSetsTheClearColour) {
+    Head h;
+    h.paint->Stamp(Vec3(0.5f, 0, 0), 0.3f, kRed);
+    EXPECT_GT(h.counter->GetRatio(), 0.0f);
+    h.paint->Clear(kWhite);
+    EXPECT_EQ(h.counter->GetRatio(), 0.0f);
+    EXPECT_EQ(h.paint->GetTexture()->GetPixel(3, 3), kWhite);
+    h.paint->Clear(kRed);
+    EXPECT_EQ(h.paint->Stamp(Vec3(0), 1, kRed), 0u);  // red on red changes nothing
+    h.paint->Stamp(Vec3(0), 1, kWhite);
+    EXPECT_EQ(h.counter->GetRatio(), 1.0f);  // white is a change from a red clear
+}
+
+TEST(Paint, RepaintingAfterAnOutsideEditRestoresTheTexel) {
+    Head h(32);
+    h.paint->Stamp(Vec3(0), 1, kRed);
+    const PaintSurface& s = h.paint->GetSurface();
+    uint32_t t = s.GetTexelIndex(s.GetTexelCount() / 2);
+    h.paint->GetTexture()->EditPixels()[t] = Texture::Pack(kWhite);
+    EXPECT_EQ(h.paint->Stamp(Vec3(0), 1, kRed), 1u);
+    EXPECT_EQ(h.paint->GetTexture()->GetPixels()[t], Texture::Pack(kRed));
+}
+
+TEST(Paint, FollowsTheObjectsTransform) {
+    Head h;
+    Transform& t = h.obj.GetTransform();
+    t.SetPosition(Vec3(5, 0, 0));
+    t.SetEulerAngles(Vec3(0, 90, 0));
+    t.SetLocalScale(Vec3(2, 1, 1));
+    EXPECT_EQ(h.paint->Stamp(Vec3(0, 0, 0.5f), 0.3f, kRed), 0u);  // where the head was
+    Vec3 brush(5.4f, 0.2f, -0.3f);
+    float radius = 0.35f;
+    ASSERT_GT(h.paint->Stamp(brush, radius, kRed), 0u);
+    // Exactly the texels whose world surface point is inside the brush are painted.
+    const PaintSurface& s = h.paint->GetSurface();
+    const auto& pixels = h.paint->GetTexture()->GetPixels();
+    int wrong = 0;
+    for (size_t i = 0; i < s.GetTexelCount(); ++i) {
+        float d = glm::distance(t.TransformPoint(s.GetPoint(i)), brush);
+        bool painted = pixels[s.GetTexelIndex(i)] == Texture::Pack(kRed);
+        if (std::abs(d - radius) > 1e-4f && painted != (d < radius))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Paint, MaskDecidesWhichTexelsCount) {
+    Head h;
+    // The mask is the +x face of the cube sphere only (its first 2 * 12 * 12 triangles).
+    Mesh face = *h.mesh;
+    std::vector<uint32_t> idx = h.mesh->GetIndices(0);
+    idx.resize(2 * 12 * 12 * 3);
+    face.SetIndices(0, idx);
+    h.counter->SetMaskMesh(&face);
+    h.paint->Stamp(Vec3(-1, 0, 0), 1.0f, kRed);  // the -x side
+    EXPECT_LT(h.counter->GetRatio(), 0.01f);
+    h.paint->Stamp(Vec3(1, 0, 0), 0.95f, kRed);  // the whole +x face
+    EXPECT_EQ(h.counter->GetRatio(), 1.0f);
+}
+
+TEST(Paint, DegenerateInputIsHarmless) {
+    Log::SetQuiet(true);
+    SceneObject empty("Empty");
+    empty.AddComponent<MeshFilter>(std::make_shared<Mesh>());
+    auto& p = empty.AddComponent<Paintable>(0);  // clamped to 1x1
+    auto& c = empty.AddComponent<PaintCounter>();
+    EXPECT_EQ(p.GetTexture()->GetWidth(), 1);
+    EXPECT_EQ(p.Stamp(Vec3(0), 10, kRed), 0u);
+    EXPECT_EQ(c.GetRatio(), 0.0f);
+
+    SceneObject bare("NoMesh");
+    auto& q = bare.AddComponent<Paintable>(16);
+    EXPECT_EQ(q.Stamp(Vec3(0), 1, kRed), 0u);
+
+    Head h(32);
+    EXPECT_EQ(h.paint->Stamp(Vec3(NAN, 0, 0), 1, kRed), 0u);
+    EXPECT_EQ(h.paint->Stamp(Vec3(0), NAN, kRed), 0u);
+    EXPECT_EQ(h.paint->Stamp(Vec3(0), -1, kRed), 0u);
+    h.obj.GetTransform().SetLocalScale(Vec3(0));
+    EXPECT_EQ(h.paint->Stamp(Vec3(0), 1, kRed), 0u);
+    EXPECT_EQ(h.counter->GetRatio(), 0.0f);
+}
+
+TEST(Paint, DeformedMeshIsRebuiltAndKeepsItsPaint) {
+    Head h(64);
+    h.paint->Stamp(Vec3(0.5f, 0, 0), 0.2f, kRed);
+    size_t before = h.counter->GetChangedCount();
+    for (Vec3& p : h.mesh->EditPositions())
+        p *= 2.0f;  // the head grows
+    EXPECT_EQ(h.counter->GetChangedCount(), before);
+    EXPECT_EQ(h.paint->Stamp(Vec3(0, 0.5f, 0), 0.2f, kRed), 0u);  // now inside the head
+    EXPECT_GT(h.paint->Stamp(Vec3(0, 1.0f, 0), 0.2f, kRed), 0u);
+    EXPECT_EQ(h.paint->Stamp(Vec3(1.0f, 0, 0), 0.2f, kRed), 0u);  // the old paint moved here
+}
+
+TEST(PaintService, RatioOverEveryCounterInTheScene) {
+    Scene scene;
+    auto make = [&](const char* name, Vec3 at) {
+        SceneObject& o = scene.CreateObject(name);
+        o.GetTransform().SetPosition(at);
+        auto mesh = std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 6));
+        o.AddComponent<MeshFilter>(mesh);
+        o.AddComponent<MeshRenderer>();
+        o.AddComponent<Paintable>(64);
+        o.AddComponent<PaintCounter>().SetMaskMesh(mesh.get());
+        return &o;
+    };
+    SceneObject* a = make("A", Vec3(0));
+    make("B", Vec3(10, 0, 0));
+    EXPECT_EQ(PaintService::GetPaintables().size(), 2u);
+    EXPECT_EQ(PaintService::GetPaintedRatio(), 0.0f);
+    // The paint texture is what the head's renderer draws.
+    EXPECT_EQ(a->GetComponent<MeshRenderer>()->GetMaterial().GetTexture(),
+              a->GetComponent<Paintable>()->GetTexture());
+
+    SceneObject& can = scene.CreateObject("Spray");
+    auto& brush = can.AddComponent<PaintBrush>();
+    brush.radius = 1.0f;
+    brush.SetColor(kRed);
+    brush.active = false;
+    scene.RunStartAndUpdate();
+    scene.RunLateUpdate();
+    EXPECT_EQ(PaintService::GetPaintedRatio(), 0.0f);
+    brush.active = true;
+    scene.RunLateUpdate();  // covers A, not B
+    EXPECT_NEAR(PaintService::GetPaintedRatio(), 0.5f, 0.01f);
+
+    PaintService::ClearPaintable(kWhite);  // the first registered: A
+    EXPECT_EQ(PaintService::GetPaintedRatio(), 0.0f);
+    scene.Destroy(*a);
+    scene.FlushDestroyed(0);
+    EXPECT_EQ(PaintService::GetPaintables().size(), 1u);
+    EXPECT_EQ(PaintService::GetCounters().size(), 1u);
+    scene.TearDown();
+    EXPECT_TRUE(PaintService::GetPaintables().empty());
+}
+
+TEST(PaintCounter, CloneWatchesTheClonedPaintable) {
+    auto tmpl = SceneObject::CreateTemplate("View");
+    auto mesh = std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 4));
+    tmpl->AddComponent<MeshFilter>(mesh);
+    auto& p = tmpl->AddComponent<Paintable>(32);
+    tmpl->AddComponent<PaintCounter>().SetPaintable(&p);
+    auto copy = tmpl->CloneTree();
+    auto* cp = copy->GetComponent<Paintable>();
+    auto* cc = copy->GetComponent<PaintCounter>();
+    EXPECT_EQ(cc->GetPaintable(), cp);
+    cp->Stamp(Vec3(0), 1, kRed);
+    EXPECT_EQ(cc->GetRatio(), 1.0f);
+    EXPECT_EQ(tmpl->GetComponent<PaintCounter>()->GetRatio(), 0.0f);
+}
+
+}  // namespace
+}  // namespace Kelvara
