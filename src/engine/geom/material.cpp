@@ -1,6 +1,6 @@
 #include "engine/geom/material.h"
 
-#include <cassert>
+#include "engine/base/assert.h"
 
 namespace Kelvara {
 
@@ -38,12 +38,12 @@ Material& MeshRenderer::GetMaterial() {
 }
 
 Material& MeshRenderer::GetMaterial(size_t i) {
-    assert(i < materials_.size() && "renderer has fewer materials than the content expects");
+    KELVARA_ASSERT(i < materials_.size(), "renderer has fewer materials than the content expects");
     return materials_[i];
 }
 
 const Material& MeshRenderer::GetMaterial(size_t i) const {
-    assert(i < materials_.size() && "renderer has fewer materials than the content expects");
+    KELVARA_ASSERT(i < materials_.size(), "renderer has fewer materials than the content expects");
     return materials_[i];
 }
 

@@ -1,10 +1,10 @@
 #include "engine/geom/mesh.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <string>
 
+#include "engine/base/assert.h"
 #include "engine/base/log.h"
 
 namespace Kelvara {
@@ -96,7 +96,7 @@ void Mesh::SetSubMeshCount(size_t count) {
 }
 
 const std::vector<uint32_t>& Mesh::GetIndices(size_t subMesh) const {
-    assert(subMesh < subMeshes_.size() && "sub-mesh index out of range");
+    KELVARA_ASSERT(subMesh < subMeshes_.size(), "sub-mesh index out of range");
     return subMeshes_[subMesh];
 }
 

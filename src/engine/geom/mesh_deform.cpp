@@ -1,12 +1,12 @@
 #include "engine/geom/mesh_deform.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
+#include "engine/base/assert.h"
 #include "engine/base/log.h"
 
 namespace Kelvara {
@@ -34,13 +34,13 @@ void FfdLattice::Fit(const Bounds& box) {
 }
 
 Vec3 FfdLattice::GetRestPoint(int i) const {
-    assert(i >= 0 && i < kPointCount && "lattice index out of range");
+    KELVARA_ASSERT(i >= 0 && i < kPointCount, "lattice index out of range");
     Vec3 cell(static_cast<float>(i % 3), static_cast<float>(i / 3 % 3), static_cast<float>(i / 9));
     return box_.GetMin() + box_.extents * cell;  // half size per step: min, centre, max
 }
 
 bool FfdLattice::SetPoint(int i, Vec3 p) {
-    assert(i >= 0 && i < kPointCount && "lattice index out of range");
+    KELVARA_ASSERT(i >= 0 && i < kPointCount, "lattice index out of range");
     if (!IsFinite(p) || glm::any(glm::greaterThan(glm::abs(p), Vec3(kMaxCoordinate))))
         return false;
     offsets_[i] = p - GetRestPoint(i);
@@ -82,7 +82,8 @@ void FfdLattice::Bind(std::span<const Vec3> points) {
 }
 
 void FfdLattice::Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const {
-    assert(points.size() == count_ && out.size() == count_ && "lattice bound to another mesh");
+    KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
+                   "lattice bound to another mesh");
     // The 27-term sum, factored: sum_z Bz * sum_y By * sum_x Bx * offset(x, y, z). Same result
     // as the 27 products, in 39 multiply-adds per axis instead of 54 operations, and a third
     // of the memory per vertex.
@@ -360,7 +361,7 @@ void ModifyObject::Apply() {
 
 void ModifyObject::WriteWorking(std::span<const Vec3> positions) {
     std::vector<Vec3>& out = working_->EditPositions();
-    assert(out.size() == positions.size() && "working mesh changed size: call MeshUpdated()");
+    KELVARA_ASSERT(out.size() == positions.size(), "working mesh changed size: call MeshUpdated()");
     std::copy(positions.begin(), positions.end(), out.begin());
     RecalculateNormals(*working_);
     working_->RecalculateBounds();

@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <cassert>
 #include <limits>
 
+#include "engine/base/assert.h"
 #include "engine/base/clock.h"
 #include "engine/scene/scene.h"
 
@@ -52,10 +52,10 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
 }
 
 SceneObject& Scene::Adopt(std::unique_ptr<SceneObject> tree, Transform* parent) {
-    assert(tree && tree->GetTransform().GetParent() == nullptr && "adopt a detached tree");
+    KELVARA_ASSERT(tree && tree->GetTransform().GetParent() == nullptr, "adopt a detached tree");
     SceneObject& ref = *tree;
     if (parent != nullptr) {
-        assert(parent->GetGameObject().GetScene() == this && "parent in another scene");
+        KELVARA_ASSERT(parent->GetGameObject().GetScene() == this, "parent in another scene");
         ref.transform_.parent_ = parent;
         parent->children_.push_back(&ref.transform_);
         parent->GetGameObject().children_.push_back(std::move(tree));
@@ -102,7 +102,7 @@ SceneObject& Scene::Instantiate(const SceneObject& original, Vec3 position, Quat
 }
 
 void Scene::Destroy(SceneObject& obj, float delay) {
-    assert(obj.GetScene() == this && "destroying an object of another scene or a template");
+    KELVARA_ASSERT(obj.GetScene() == this, "destroying an object of another scene or a template");
     if (obj.IsDestroyed())
         return;
     if (delay <= 0.0f) {
@@ -292,13 +292,13 @@ void Scene::TearDown() {
 }
 
 SceneObject& Instantiate(const SceneObject& original, Transform* parent, bool worldPositionStays) {
-    assert(Scene::Current() != nullptr && "no current scene");
+    KELVARA_ASSERT(Scene::Current() != nullptr, "no current scene");
     return Scene::Current()->Instantiate(original, parent, worldPositionStays);
 }
 
 SceneObject& Instantiate(const SceneObject& original, Vec3 position, Quat rotation,
                          Transform* parent) {
-    assert(Scene::Current() != nullptr && "no current scene");
+    KELVARA_ASSERT(Scene::Current() != nullptr, "no current scene");
     return Scene::Current()->Instantiate(original, position, rotation, parent);
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/base/math.h"
+#include "engine/scene/ref.h"
 
 namespace Kelvara {
 
@@ -132,7 +133,7 @@ class CloneMap;
 // A part of a SceneObject. Copyable components derive from ComponentT<Self> which supplies the
 // clone; a component holding pointers to objects or components of its own tree overrides
 // RemapReferences so that clones point into the clone.
-class Component {
+class Component : public RefTarget {
 public:
     virtual ~Component() = default;
     SceneObject& GetGameObject() const { return *owner_; }
@@ -148,7 +149,7 @@ public:
 
 protected:
     Component() = default;
-    Component(const Component&) : owner_(nullptr) {}
+    Component(const Component&) : RefTarget(), owner_(nullptr) {}
     Component& operator=(const Component&) = delete;
 
 private:
@@ -235,7 +236,7 @@ public:
 };
 
 // ---- SceneObject ----------------------------------------------------------------------------
-class SceneObject {
+class SceneObject : public RefTarget {
 public:
     explicit SceneObject(std::string name = "GameObject");
     ~SceneObject();

@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <cassert>
 
+#include "engine/base/assert.h"
 #include "engine/scene/scene.h"
 
 namespace Kelvara {
@@ -45,7 +45,7 @@ std::unique_ptr<SceneObject> SceneObject::CreateTemplate(std::string name) {
 }
 
 void SceneObject::SetLayer(int layer) {
-    assert(layer >= 0 && layer < Layers::kCount && "layer out of range");
+    KELVARA_ASSERT(layer >= 0 && layer < Layers::kCount, "layer out of range");
     layer_ = layer;
 }
 
@@ -162,10 +162,11 @@ std::unique_ptr<SceneObject> SceneObject::CloneTree(CloneMap* mapOut) const {
 
 std::unique_ptr<SceneObject> SceneObject::TakeFromOwner() {
     Transform* parent = transform_.parent_;
-    assert((parent != nullptr || scene_ != nullptr) && "a template root has no owner to leave");
+    KELVARA_ASSERT((parent != nullptr || scene_ != nullptr),
+                   "a template root has no owner to leave");
     auto& list = parent != nullptr ? parent->owner_->children_ : scene_->roots_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
-    assert(it != list.end() && "an object is always in its owner's list");
+    KELVARA_ASSERT(it != list.end(), "an object is always in its owner's list");
     if (it == list.end())
         return nullptr;
     std::unique_ptr<SceneObject> owned = std::move(*it);

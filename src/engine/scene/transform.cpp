@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
-#include <cassert>
 
+#include "engine/base/assert.h"
 #include "engine/scene/scene.h"
 
 namespace Kelvara {
@@ -195,14 +195,14 @@ uint64_t Transform::GetVersion() const {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_)
         return;
-    assert((parent == nullptr || !parent->IsChildOf(*this)) && "cannot parent under itself");
+    KELVARA_ASSERT((parent == nullptr || !parent->IsChildOf(*this)), "cannot parent under itself");
     if (parent != nullptr && parent->IsChildOf(*this))
         return;
     SceneObject& obj = *owner_;
     Scene* oldScene = obj.scene_;
     Scene* newScene = parent ? parent->owner_->scene_ : oldScene;
-    assert((parent != nullptr || oldScene != nullptr) &&
-           "a template object needs a parent: it has no scene root to go to");
+    KELVARA_ASSERT((parent != nullptr || oldScene != nullptr),
+                   "a template object needs a parent: it has no scene root to go to");
     if (parent == nullptr && oldScene == nullptr)
         return;
 

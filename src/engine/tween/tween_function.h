@@ -5,12 +5,13 @@
 // The callable must fit in Size bytes (a compile error says so when it does not) and be
 // move-constructible. Move-only; an empty function is a programmer's mistake to call.
 
-#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "engine/base/assert.h"
 
 namespace Kelvara {
 
@@ -67,7 +68,7 @@ public:
     explicit operator bool() const { return invoke_ != nullptr; }
 
     R operator()(Args... args) {
-        assert(invoke_ != nullptr && "calling an empty in-place function");
+        KELVARA_ASSERT(invoke_ != nullptr, "calling an empty in-place function");
         return invoke_(storage_, std::forward<Args>(args)...);
     }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/math.h"
+#include "engine/scene/ref.h"
 #include "game/data/placeable_type.h"
 
 namespace Kelvara {
@@ -46,7 +47,7 @@ public:
     int browsIndex = 0;
 
     // Run-time, written during play and never reset at a level start.
-    Spray* spray = nullptr;
+    Ref<Spray> spray;  // the can lives in the scene, the record outlives it
     Rgba paintColor{0, 0, 0, 0};
     int chooseIndex = 0;
     float score = 0;

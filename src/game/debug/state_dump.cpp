@@ -9,7 +9,9 @@
 #include "engine/ui/ui.h"
 #include "game/data/event_args_json.h"
 #include "game/data/level.h"
+#include "game/data/spray.h"
 #include "game/head/face.h"
+#include "game/head/placeable_view.h"
 #include "game/state/game_data.h"
 #include "game/steps/step_controller.h"
 

@@ -1,7 +1,6 @@
 #include "game/head/face.h"
 
-#include <cassert>
-
+#include "engine/base/assert.h"
 #include "engine/geom/material.h"
 #include "engine/geom/mesh.h"
 #include "engine/geom/mesh_deform.h"
@@ -34,7 +33,7 @@ void FaceView::RemapReferences(const CloneMap& map) {
 
 Face::Face(Level& level, Scene* scene) : curLevel(&level) {
     Scene* target = scene != nullptr ? scene : Scene::Current();
-    assert(target != nullptr && "a face is spawned into a scene");
+    KELVARA_ASSERT(target != nullptr, "a face is spawned into a scene");
     SpawnFaceViews(*target);
 }
 
@@ -46,7 +45,7 @@ void Face::SpawnFaceViews(Scene& scene) {
         SceneObject& obj = scene.Instantiate(*step.facePrefab);
         FaceView* view = obj.GetComponent<FaceView>();
         // The content loader refuses face templates without a FaceView.
-        assert(view != nullptr && "face template carries a FaceView");
+        KELVARA_ASSERT(view != nullptr, "face template carries a FaceView");
         obj.SetActive(i == 0);
         Views.push_back(view);
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/base/math.h"
+#include "engine/scene/ref.h"
 #include "game/head/target_point.h"
 #include "game/state/placeable_map.h"
 
@@ -48,7 +49,7 @@ public:
     // Fields in declaration order.
     PrefabsSO* Prefabs = nullptr;
     Kelvara::Levels* Levels = nullptr;
-    VirtualCamera* Cam = nullptr;
+    Ref<VirtualCamera> Cam;  // the scene's camera rig
     int LevelIndex = 0;
     Level* CurrentLevel = nullptr;
     // Owned; the views themselves are scene objects and go with the scene.
@@ -69,7 +70,7 @@ public:
     bool needShowHints = false;
     bool needShowHintsLevel2 = false;
     bool IsGameDesigner = false;
-    SceneObject* Table = nullptr;
+    Ref<SceneObject> Table;
     int RealLevelIndex = 0;
     int LevelCount = 0;
     int LevelLoop = 0;

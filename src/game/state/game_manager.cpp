@@ -7,6 +7,7 @@
 #include "engine/base/json.h"
 #include "engine/base/settings.h"
 #include "engine/runtime/app.h"
+#include "engine/scene/camera.h"
 #include "engine/tween/tween.h"
 #include "game/data/level.h"
 #include "game/head/face.h"

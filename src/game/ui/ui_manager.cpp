@@ -1,8 +1,8 @@
 #include "game/ui/ui_manager.h"
 
-#include <cassert>
 #include <string>
 
+#include "engine/base/assert.h"
 #include "engine/base/input.h"
 #include "engine/base/settings.h"
 #include "engine/ui/ui_tween.h"
@@ -33,7 +33,7 @@ Button* ToggleButtonOf(const OptionsToggleButton* toggle) {
 
 void UIManager::OnEnable() {
     EventSystem& bus = EventSystem::Instance();
-    assert(mainScreen != nullptr && "UIManager needs its main screen before it is enabled");
+    KELVARA_ASSERT(mainScreen != nullptr, "UIManager needs its main screen before it is enabled");
     MainScreen& ms = *mainScreen;
     transformsForCoins = std::vector<Transform*>();
     AddClick(restartButton, this, &UIManager::RestartButtonClicked);
