@@ -49,7 +49,7 @@ void GameManager::InitGame() {
         SpawnLevel(data.LevelIndex);
 
     auto& bus = EventSystem::Instance();
-    bus.MainEvents.RestartGame.Subscribe(this, &GameManager::RestartGame);
+    subscriptions.Add(bus.MainEvents.RestartGame, this, &GameManager::RestartGame);
     bus.MainEvents.GameInitialized.Publish();
     bus.MainEvents.ShowLevelStartTutorial.Publish();
     data.LevelCount = LevelProgress::CountOneMore(data.LevelCount);
@@ -110,7 +110,7 @@ void GameManager::FixedUpdate() {
 }
 
 void GameManager::OnDisable() {
-    EventSystem::Instance().MainEvents.RestartGame.Unsubscribe(this, &GameManager::RestartGame);
+    subscriptions.RemoveAll();
     // Only a teardown disables the manager: the scene the shared state points into is going.
     GameData::Instance().ForgetScene();
 }

@@ -8,6 +8,7 @@
 
 #include "engine/base/math.h"
 #include "engine/scene/scene.h"
+#include "game/state/subscriptions.h"
 
 namespace Kelvara {
 
@@ -42,6 +43,9 @@ public:
     void FixedUpdate() override;
     void OnDisable() override;
     void RemapReferences(const CloneMap& map) override;
+
+private:
+    Subscriptions subscriptions;
 };
 
 }  // namespace Kelvara

@@ -14,18 +14,15 @@ namespace Kelvara {
 
 void StepController::OnEnable() {
     auto& bus = EventSystem::Instance();
-    bus.MainEvents.GameStarted.Subscribe(this, &StepController::StartLogic);
-    bus.GameStepsEvents.ChangeGameStep.Subscribe(this, &StepController::ChangeGameStep);
-    bus.GameStepsEvents.ChangeMeshColor.Subscribe(this, &StepController::ChoseColorToPaint);
-    bus.GameStepsEvents.StepReset.Subscribe(this, &StepController::ResetStep);
+    subscriptions.Add(bus.MainEvents.GameStarted, this, &StepController::StartLogic);
+    subscriptions.Add(bus.GameStepsEvents.ChangeGameStep, this, &StepController::ChangeGameStep);
+    subscriptions.Add(bus.GameStepsEvents.ChangeMeshColor, this,
+                      &StepController::ChoseColorToPaint);
+    subscriptions.Add(bus.GameStepsEvents.StepReset, this, &StepController::ResetStep);
 }
 
 void StepController::OnDisable() {
-    auto& bus = EventSystem::Instance();
-    bus.MainEvents.GameStarted.Unsubscribe(this, &StepController::StartLogic);
-    bus.GameStepsEvents.ChangeGameStep.Unsubscribe(this, &StepController::ChangeGameStep);
-    bus.GameStepsEvents.ChangeMeshColor.Unsubscribe(this, &StepController::ChoseColorToPaint);
-    bus.GameStepsEvents.StepReset.Unsubscribe(this, &StepController::ResetStep);
+    subscriptions.RemoveAll();
 }
 
 void StepController::StartLogic() {

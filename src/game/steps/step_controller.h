@@ -23,6 +23,7 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/scene.h"
 #include "game/data/placeable_type.h"
+#include "game/state/subscriptions.h"
 
 namespace Kelvara {
 
@@ -124,6 +125,7 @@ private:
     // The face view at `i`, or none with one log line naming the level.
     FaceView* GetViewOrReport(int i, const char* what);
 
+    Subscriptions subscriptions;
     bool levelFinished_ = false;
     bool reportedMissingBoxView_ = false;
 };

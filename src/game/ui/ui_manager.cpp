@@ -38,78 +38,60 @@ void UIManager::OnEnable() {
     transformsForCoins = std::vector<Transform*>();
     AddClick(restartButton, this, &UIManager::RestartButtonClicked);
     AddClick(ms.stepDoneButton, this, &UIManager::StepDoneClicked);
-    bus.GameStepsEvents.StepDoneButtonChangeState.Subscribe(this,
-                                                            &UIManager::GameStepButtonStateChange);
-    bus.GameStepsEvents.HitLblChangeState.Subscribe(this, &UIManager::HintLblStateChange);
-    bus.GameStepsEvents.ColorPickPanelChangeState.Subscribe(this,
-                                                            &UIManager::ColorPickPanelChangeState);
+    subscriptions.Add(bus.GameStepsEvents.StepDoneButtonChangeState, this,
+                      &UIManager::GameStepButtonStateChange);
+    subscriptions.Add(bus.GameStepsEvents.HitLblChangeState, this, &UIManager::HintLblStateChange);
+    subscriptions.Add(bus.GameStepsEvents.ColorPickPanelChangeState, this,
+                      &UIManager::ColorPickPanelChangeState);
     AddClick(levelCompleteScreen ? levelCompleteScreen->continueButton : nullptr, this,
              &UIManager::ContinueButtonClicked);
-    bus.UiEvents.ShowLevelCompleteScreen.Subscribe(this, &UIManager::ShowLevelCompleteScreen);
+    subscriptions.Add(bus.UiEvents.ShowLevelCompleteScreen, this,
+                      &UIManager::ShowLevelCompleteScreen);
     AddClick(savePointButton, this, &UIManager::SavePoints);
-    bus.GameStepsEvents.PaintProgressBarChangeState.Subscribe(
-        this, &UIManager::PaintProgressBarChangeState);
-    bus.GameStepsEvents.UpdateProgressBar.Subscribe(this, &UIManager::UpdateProgressBar);
-    bus.GameStepsEvents.HandTutorStateChange.Subscribe(this, &UIManager::HandTutorChangeState);
+    subscriptions.Add(bus.GameStepsEvents.PaintProgressBarChangeState, this,
+                      &UIManager::PaintProgressBarChangeState);
+    subscriptions.Add(bus.GameStepsEvents.UpdateProgressBar, this, &UIManager::UpdateProgressBar);
+    subscriptions.Add(bus.GameStepsEvents.HandTutorStateChange, this,
+                      &UIManager::HandTutorChangeState);
     AddClick(ms.stepResetButton, this, &UIManager::StepResetClicked);
     AddClick(ms.taskButton, this, &UIManager::TaskButtonClicked);
     AddClick(ms.taskPanel->taskPanelOkButton, this, &UIManager::TaskPanelOkButtonClicked);
-    bus.MainEvents.ShowLevelStartTutorial.Subscribe(this, &UIManager::InitTaskPanelAndButton);
-    bus.UiEvents.LevelCompleteProgressBarStateChange.Subscribe(
-        this, &UIManager::LevelCompleteProgressBarChangeState);
-    bus.UiEvents.UpdateLevelCompleteProgressBar.Subscribe(
-        this, &UIManager::LevelCompleteProgressBarChangeValue);
-    bus.UiEvents.LevelCompleteTaskPanelStateChange.Subscribe(
-        this, &UIManager::LevelCompleteTaskPanelStateChange);
-    bus.UiEvents.CoinsPanelStateChange.Subscribe(this, &UIManager::CoinsPanelStateChange);
-    bus.UiEvents.LevelCompleteTaskStepUpdate.Subscribe(this, &UIManager::TaskStepUpdate);
+    subscriptions.Add(bus.MainEvents.ShowLevelStartTutorial, this,
+                      &UIManager::InitTaskPanelAndButton);
+    subscriptions.Add(bus.UiEvents.LevelCompleteProgressBarStateChange, this,
+                      &UIManager::LevelCompleteProgressBarChangeState);
+    subscriptions.Add(bus.UiEvents.UpdateLevelCompleteProgressBar, this,
+                      &UIManager::LevelCompleteProgressBarChangeValue);
+    subscriptions.Add(bus.UiEvents.LevelCompleteTaskPanelStateChange, this,
+                      &UIManager::LevelCompleteTaskPanelStateChange);
+    subscriptions.Add(bus.UiEvents.CoinsPanelStateChange, this, &UIManager::CoinsPanelStateChange);
+    subscriptions.Add(bus.UiEvents.LevelCompleteTaskStepUpdate, this, &UIManager::TaskStepUpdate);
     AddClick(nextLvlButton, this, &UIManager::NextLevelClicked);
     AddClick(ToggleButtonOf(ms.soundsButton), this, &UIManager::ToggleSounds);
     AddClick(ToggleButtonOf(ms.vibrationsButton), this, &UIManager::ToggleVibrations);
-    bus.UiEvents.ShowCoinsEffectsAtEndOfLevel.Subscribe(this, &UIManager::CoinsEffect);
-    bus.UiEvents.HideMainScreen.Subscribe(this, &UIManager::HideMainScreen);
-    bus.UiEvents.InfinityHandStateChange.Subscribe(this, &UIManager::InfinityHandStateChange);
-    bus.UiEvents.TurnOnOffSavePointsButton.Subscribe(this, &UIManager::TurnOffOnSavePointsButton);
+    subscriptions.Add(bus.UiEvents.ShowCoinsEffectsAtEndOfLevel, this, &UIManager::CoinsEffect);
+    subscriptions.Add(bus.UiEvents.HideMainScreen, this, &UIManager::HideMainScreen);
+    subscriptions.Add(bus.UiEvents.InfinityHandStateChange, this,
+                      &UIManager::InfinityHandStateChange);
+    subscriptions.Add(bus.UiEvents.TurnOnOffSavePointsButton, this,
+                      &UIManager::TurnOffOnSavePointsButton);
     AddClick(backButton, this, &UIManager::BackButtonClicked);
 }
 
 void UIManager::OnDisable() {
-    EventSystem& bus = EventSystem::Instance();
+    subscriptions.RemoveAll();
     MainScreen& ms = *mainScreen;
     RemoveClick(restartButton, this, &UIManager::RestartButtonClicked);
     RemoveClick(ms.stepDoneButton, this, &UIManager::StepDoneClicked);
-    bus.GameStepsEvents.StepDoneButtonChangeState.Unsubscribe(
-        this, &UIManager::GameStepButtonStateChange);
-    bus.GameStepsEvents.HitLblChangeState.Unsubscribe(this, &UIManager::HintLblStateChange);
-    bus.GameStepsEvents.ColorPickPanelChangeState.Unsubscribe(
-        this, &UIManager::ColorPickPanelChangeState);
     RemoveClick(levelCompleteScreen ? levelCompleteScreen->continueButton : nullptr, this,
                 &UIManager::ContinueButtonClicked);
-    bus.UiEvents.ShowLevelCompleteScreen.Unsubscribe(this, &UIManager::ShowLevelCompleteScreen);
     RemoveClick(savePointButton, this, &UIManager::SavePoints);
-    bus.GameStepsEvents.PaintProgressBarChangeState.Unsubscribe(
-        this, &UIManager::PaintProgressBarChangeState);
-    bus.GameStepsEvents.UpdateProgressBar.Unsubscribe(this, &UIManager::UpdateProgressBar);
-    bus.GameStepsEvents.HandTutorStateChange.Unsubscribe(this, &UIManager::HandTutorChangeState);
     RemoveClick(ms.stepResetButton, this, &UIManager::StepResetClicked);
     RemoveClick(ms.taskButton, this, &UIManager::TaskButtonClicked);
     RemoveClick(ms.taskPanel->taskPanelOkButton, this, &UIManager::TaskPanelOkButtonClicked);
-    bus.MainEvents.ShowLevelStartTutorial.Unsubscribe(this, &UIManager::InitTaskPanelAndButton);
-    bus.UiEvents.LevelCompleteProgressBarStateChange.Unsubscribe(
-        this, &UIManager::LevelCompleteProgressBarChangeState);
-    bus.UiEvents.UpdateLevelCompleteProgressBar.Unsubscribe(
-        this, &UIManager::LevelCompleteProgressBarChangeValue);
-    bus.UiEvents.LevelCompleteTaskPanelStateChange.Unsubscribe(
-        this, &UIManager::LevelCompleteTaskPanelStateChange);
-    bus.UiEvents.CoinsPanelStateChange.Unsubscribe(this, &UIManager::CoinsPanelStateChange);
-    bus.UiEvents.LevelCompleteTaskStepUpdate.Unsubscribe(this, &UIManager::TaskStepUpdate);
     RemoveClick(nextLvlButton, this, &UIManager::NextLevelClicked);
     RemoveClick(ToggleButtonOf(ms.soundsButton), this, &UIManager::ToggleSounds);
     RemoveClick(ToggleButtonOf(ms.vibrationsButton), this, &UIManager::ToggleVibrations);
-    bus.UiEvents.ShowCoinsEffectsAtEndOfLevel.Unsubscribe(this, &UIManager::CoinsEffect);
-    bus.UiEvents.HideMainScreen.Unsubscribe(this, &UIManager::HideMainScreen);
-    bus.UiEvents.InfinityHandStateChange.Unsubscribe(this, &UIManager::InfinityHandStateChange);
-    bus.UiEvents.TurnOnOffSavePointsButton.Unsubscribe(this, &UIManager::TurnOffOnSavePointsButton);
     RemoveClick(backButton, this, &UIManager::BackButtonClicked);
     // The colour buttons got their handlers when they were spawned.
     for (PaintColorButton* b : ms.colorPickButtons)

@@ -18,6 +18,7 @@
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
+#include "game/state/subscriptions.h"
 #include "game/ui/view_records.h"
 
 namespace Kelvara {
@@ -109,6 +110,8 @@ private:
     void ShowTaskButtonTappingHand();
     void RemoveTappingHand();
     void SetToggleCross(OptionsToggleButton* toggle, int value);
+
+    Subscriptions subscriptions;
 };
 
 }  // namespace Kelvara
