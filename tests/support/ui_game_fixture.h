@@ -17,6 +17,7 @@
 #include "engine/scene/camera.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
+#include "game/assembly/process_reset.h"
 #include "game/assembly/ui_layout.h"
 #include "game/data/level.h"
 #include "game/data/prefabs.h"
@@ -34,14 +35,8 @@ protected:
         // A folder of this process's own: runs of other builds may share the temporary folder.
         dataDir_.emplace();
         DataDir::Set(dataDir_->Path());
-        Settings::ReloadForTests();
         Log::SetQuiet(true);
-        Time::Reset();
-        Input::Reset();
-        UiInput::Reset();
-        Tweens::Init();
-        Tweens::KillAll();
-        GameData::RecreateForTests();
+        ResetProcessForTests();
         GameData& data = GameData::Instance();
         data.ReinitAll();
         data.RealLevelIndex = 1;

@@ -15,6 +15,7 @@
 #include "engine/tween/tween.h"
 #include "game/assembly/game_content.h"
 #include "game/assembly/game_scene.h"
+#include "game/assembly/process_reset.h"
 #include "game/data/level.h"
 #include "game/debug/state_dump.h"
 #include "game/head/face.h"
@@ -38,11 +39,9 @@ protected:
         std::filesystem::remove_all(dataDir_);
         std::filesystem::create_directories(dataDir_);
         DataDir::Set(dataDir_);
-        Settings::ReloadForTests();
+        ResetProcessForTests();
         Log::SetQuiet(true);
         logId_ = Log::AddListener([this](std::string_view line) { log_.emplace_back(line); });
-        Time::Reset();
-        Input::Reset();
         std::string error;
         ASSERT_NE(GetGameContent(&error), nullptr) << error;
     }

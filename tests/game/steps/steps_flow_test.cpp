@@ -22,6 +22,7 @@
 #include "engine/tween/tween.h"
 #include "game/assembly/face_view_templates.h"
 #include "game/assembly/game_content.h"
+#include "game/assembly/process_reset.h"
 #include "game/data/level.h"
 #include "game/data/spray.h"
 #include "game/head/face.h"
@@ -41,13 +42,9 @@ struct Published {
 class StepFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GameData::RecreateForTests();
+        ResetProcessForTests();
         GameData& data = GameData::Instance();
         data.ReinitAll();
-        Time::Reset();
-        Input::Reset();
-        Tweens::Init();
-        Tweens::KillAll();
         Log::SetQuiet(true);
         logId_ = Log::AddListener([this](std::string_view line) { log_.emplace_back(line); });
 
