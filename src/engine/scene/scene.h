@@ -129,6 +129,7 @@ private:
 
 // ---- Components and behaviours --------------------------------------------------------------
 class CloneMap;
+class RefVisitor;
 
 // A part of a SceneObject. Copyable components derive from ComponentT<Self> which supplies the
 // clone; a component holding pointers to objects or components of its own tree overrides
@@ -142,8 +143,14 @@ public:
     T* GetComponent() const;
 
     virtual std::unique_ptr<Component> Clone() const = 0;
-    // Called on the clone, after the whole tree is cloned.
-    virtual void RemapReferences(const CloneMap&) {}
+    // The component's references to objects and components, each declared once by field name:
+    //   void VisitRefs(RefVisitor& v) override { v("rend", rend); v("points", points); }
+    // The clone remap and the state dump both walk them.
+    virtual void VisitRefs(RefVisitor&) {}
+    // Called on the clone, after the whole tree is cloned: remaps what VisitRefs declares.
+    // Override only for what is more than a pointer (a shared mesh to re-bind, run-time state a
+    // copy must not keep), and call Component::RemapReferences from there.
+    virtual void RemapReferences(const CloneMap& map);
     // Called once when the object is really destroyed (end of frame or teardown).
     virtual void OnDestroy() {}
 
@@ -204,6 +211,43 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool hooksEnabled_ = false;  // OnEnable ran and OnDisable has not yet
+};
+
+// Walks the references a component declares in VisitRefs. A visitor may rewrite each one (the
+// clone remap) or only read it (the state dump).
+class RefVisitor {
+public:
+    virtual ~RefVisitor() = default;
+    virtual void VisitObject(const char* field, SceneObject*& obj) = 0;
+    virtual void VisitComponent(const char* field, Component*& component) = 0;
+    virtual void VisitTransform(const char* field, Transform*& transform) = 0;
+    // Around the entries of a list field.
+    virtual void BeginList(const char* /*field*/) {}
+    virtual void EndList() {}
+
+    template <class T>
+    void operator()(const char* field, T*& ptr) {
+        if constexpr (std::is_base_of_v<SceneObject, T>) {
+            SceneObject* obj = ptr;
+            VisitObject(field, obj);
+            ptr = static_cast<T*>(obj);
+        } else if constexpr (std::is_same_v<T, Transform>) {
+            VisitTransform(field, ptr);
+        } else {
+            static_assert(std::is_base_of_v<Component, T>, "a reference to a scene component");
+            Component* c = ptr;
+            VisitComponent(field, c);
+            // The remap only ever swaps a component for its clone, of the same type.
+            ptr = static_cast<T*>(c);
+        }
+    }
+    template <class T>
+    void operator()(const char* field, std::vector<T*>& list) {
+        BeginList(field);
+        for (T*& p : list)
+            (*this)(field, p);
+        EndList();
+    }
 };
 
 // Maps the objects and components of a cloned tree to their copies.

@@ -246,4 +246,23 @@ Transform* CloneMap::RemapTransform(Transform* t) const {
     return it == objects.end() ? t : &it->second->GetTransform();
 }
 
+namespace {
+// Points every declared reference into the cloned tree at its copy; the rest stay as they are.
+class CloneRemapVisitor final : public RefVisitor {
+public:
+    explicit CloneRemapVisitor(const CloneMap& map) : map_(map) {}
+    void VisitObject(const char*, SceneObject*& obj) override { map_.Remap(obj); }
+    void VisitComponent(const char*, Component*& c) override { map_.Remap(c); }
+    void VisitTransform(const char*, Transform*& t) override { t = map_.RemapTransform(t); }
+
+private:
+    const CloneMap& map_;
+};
+}  // namespace
+
+void Component::RemapReferences(const CloneMap& map) {
+    CloneRemapVisitor remap(map);
+    VisitRefs(remap);
+}
+
 }  // namespace Kelvara

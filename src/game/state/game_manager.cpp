@@ -115,8 +115,9 @@ void GameManager::OnDisable() {
     GameData::Instance().ForgetScene();
 }
 
-void GameManager::RemapReferences(const CloneMap& map) {
-    map.Remap(table);
+void GameManager::VisitRefs(RefVisitor& v) {
+    v("cam", cam);
+    v("table", table);
 }
 
 }  // namespace Kelvara

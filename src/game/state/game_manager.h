@@ -42,7 +42,7 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void OnDisable() override;
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 
 private:
     Subscriptions subscriptions;
