@@ -3,6 +3,7 @@
 // Only src/engine/tween/*.cpp include this.
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/tween/tween.h"
@@ -163,6 +164,8 @@ struct Service {
 };
 
 Service& Svc();
+// The log line writer while no handler is set.
+void WriteToStderr(std::string_view line);
 
 }  // namespace Kelvara::TweenDetail
 
