@@ -1,6 +1,11 @@
 #include "app/game_hooks.h"
 
+#include <functional>
+#include <memory>
+
+#include "app/autoplayer.h"
 #include "app/options.h"
+#include "engine/base/clock.h"
 #include "engine/base/resources.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/app.h"
@@ -50,6 +55,20 @@ bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
         nlohmann::ordered_json game = DumpGameState();
         for (auto& [key, value] : game.items())
             state[key] = std::move(value);
+    };
+    // The built-in player sees the game through the same hooks a script uses, and plays at the
+    // start of every frame, before the frame reads its input.
+    const uint32_t playerSeed = options.seed.value_or(1);
+    hooks.startAutoplay = [&hooks, playerSeed](AutoplayMode mode) {
+        auto player = std::make_shared<Autoplayer>(
+            mode, Autoplayer::Eyes{hooks.fillState, hooks.findButton, hooks.worldToScreen},
+            playerSeed);
+        std::function<void()> before = hooks.frameStart;
+        hooks.frameStart = [player, before] {
+            if (before)
+                before();
+            player->Feed(Time::GetTimeExact());
+        };
     };
     return true;
 }

@@ -1,0 +1,349 @@
+#include "app/autoplayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/base/input.h"
+
+namespace Kelvara {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A person's pace: a tap lasts one frame, a drag a few tenths of a second, and between two
+// gestures the eyes take a moment.
+constexpr double kRest = 0.25;
+constexpr double kPointDragSeconds = 0.45;
+constexpr double kItemDragSeconds = 0.6;
+// The ball of the first step: the lump is round at this spherify percentage.
+constexpr float kRoundPercentage = 100.0f;
+constexpr float kSpherifyPerScreen = 200.0f;
+// Painting: one sweep up and down the head while the finger holds the turning edge.
+constexpr double kSweepSeconds = 2.4;
+constexpr float kGoodPaintRatio = 0.93f;
+constexpr double kPaintGiveUpSeconds = 40.0;
+// A step that does not come right in this long is ended as it stands.
+constexpr double kStepGiveUpSeconds = 60.0;
+
+Vec2 ReadVec2(const Json& j) {
+    if (!j.is_array() || j.size() < 2)
+        return Vec2(0, 0);
+    return Vec2(j[0].get<float>(), j[1].get<float>());
+}
+Vec3 ReadVec3(const Json& j) {
+    if (!j.is_array() || j.size() < 3)
+        return Vec3(0, 0, 0);
+    return Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+}
+const Json* Member(const Json& j, const char* key) {
+    if (!j.is_object())
+        return nullptr;
+    auto it = j.find(key);
+    return it == j.end() || it->is_null() ? nullptr : &*it;
+}
+float NumberOr(const Json& j, const char* key, float fallback) {
+    const Json* v = Member(j, key);
+    return v != nullptr && v->is_number() ? v->get<float>() : fallback;
+}
+bool BoolOr(const Json& j, const char* key, bool fallback) {
+    const Json* v = Member(j, key);
+    return v != nullptr && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+// The face view being played, or null.
+const Json* CurrentView(const Json& s) {
+    const Json* face = Member(s, "face");
+    if (face == nullptr)
+        return nullptr;
+    const Json* cur = Member(*face, "CurView");
+    const Json* views = Member(*face, "views");
+    if (cur == nullptr || views == nullptr || !cur->is_number_integer())
+        return nullptr;
+    const int i = cur->get<int>();
+    return i >= 0 && i < static_cast<int>(views->size()) ? &(*views)[size_t(i)] : nullptr;
+}
+
+}  // namespace
+
+Autoplayer::Autoplayer(AutoplayMode mode, Eyes eyes, uint32_t seed)
+    : mode_(mode), eyes_(std::move(eyes)), rng_(uint64_t(seed) * 0x9E3779B97F4A7C15ull + 1) {}
+
+int Autoplayer::Roll(int n) {
+    // SplitMix64: the player's own dice, so its choices never move the game's random sequence.
+    rng_ += 0x9E3779B97F4A7C15ull;
+    uint64_t z = rng_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return n <= 1 ? 0 : static_cast<int>(z % uint64_t(n));
+}
+
+void Autoplayer::Tap(Vec2 at) {
+    gesture_ = Gesture{{at}, 0, kRest};
+}
+
+void Autoplayer::Drag(std::vector<Vec2> path, double duration, double restAfter) {
+    gesture_ = Gesture{std::move(path), duration, restAfter};
+}
+
+void Autoplayer::Feed(double now) {
+    // A finger lifts on the frame after its last move, as the script driver's does.
+    if (pendingUp_) {
+        Input::FeedPointerUp(*pendingUp_);
+        pendingUp_.reset();
+        return;
+    }
+    if (gesture_) {
+        Gesture& g = *gesture_;
+        if (!fingerDown_) {
+            gestureStart_ = now;
+            fingerDown_ = true;
+            Input::FeedPointerDown(g.path.front());
+            if (g.path.size() == 1) {
+                pendingUp_ = g.path.front();
+                fingerDown_ = false;
+                restUntil_ = now + g.restAfter;
+                gesture_.reset();
+            }
+            return;
+        }
+        const double k = g.duration > 0 ? std::min(1.0, (now - gestureStart_) / g.duration) : 1.0;
+        const double along = k * double(g.path.size() - 1);
+        const size_t i = std::min(size_t(along), g.path.size() - 2);
+        const Vec2 p = glm::mix(g.path[i], g.path[i + 1], float(along - double(i)));
+        Input::FeedPointerMove(p);
+        if (k >= 1.0) {
+            pendingUp_ = p;
+            fingerDown_ = false;
+            restUntil_ = now + g.restAfter;
+            gesture_.reset();
+        }
+        return;
+    }
+    if (now >= restUntil_)
+        Decide(now);
+}
+
+bool Autoplayer::IsShown(const Json& s, const std::string& name) const {
+    const Json* ui = Member(s, "ui");
+    const Json* entry = ui != nullptr ? Member(*ui, name.c_str()) : nullptr;
+    // Wait for a fade to end, as a person waits for a button to settle.
+    return entry != nullptr && BoolOr(*entry, "active", false) &&
+           NumberOr(*entry, "alpha", 0) > 0.95f;
+}
+
+bool Autoplayer::TapButton(const Json& s, const std::string& name) {
+    if (!IsShown(s, name) || !eyes_.findButton)
+        return false;
+    const std::optional<Vec2> at = eyes_.findButton(name);
+    if (!at)
+        return false;
+    Tap(*at);
+    return true;
+}
+
+void Autoplayer::Decide(double now) {
+    if (!eyes_.readState)
+        return;
+    Json s = Json::object();
+    eyes_.readState(s);
+    if (const Json* screen = Member(s, "screen"); screen != nullptr && screen->size() == 2) {
+        screenW_ = (*screen)[0].get<int>();
+        screenH_ = (*screen)[1].get<int>();
+    }
+    if (TapButton(s, "continueButton")) {
+        ++levelsFinished_;
+        stepKey_ = -1;
+        return;
+    }
+    if (TapButton(s, "taskPanelOkButton"))
+        return;
+    const Json* data = Member(s, "GameData");
+    if (data == nullptr || !BoolOr(*data, "GameStarted", false) ||
+        BoolOr(*data, "TaskPanelShowingNow", false))
+        return;
+    DecideStep(s, now);
+}
+
+void Autoplayer::DecideStep(const Json& s, double now) {
+    const Json* data = Member(s, "GameData");
+    const Json* level = Member(s, "level");
+    const Json* cur = Member(*data, "CurStep");
+    if (level == nullptr || cur == nullptr || !cur->is_number_integer())
+        return;
+    const Json* steps = Member(*level, "steps");
+    const int index = cur->get<int>();
+    if (steps == nullptr || index < 0 || index >= static_cast<int>(steps->size()))
+        return;
+    const Json& step = (*steps)[size_t(index)];
+    const int key = NumberOr(*level, "id", 0) * 100 + index;
+    if (key != stepKey_) {
+        stepKey_ = key;
+        stepStart_ = now;
+        moves_ = 0;
+        skippedPoints_.clear();
+    }
+    const std::string type = step.value("type", "");
+    const bool overdue = now - stepStart_ > kStepGiveUpSeconds;
+    if (overdue && TapButton(s, "stepDoneButton"))
+        return;
+    if (type == "fromBoxToSphere")
+        PlayBox(s);
+    else if (type == "sculpting")
+        PlaySculpting(s);
+    else if (type == "painting")
+        PlayPainting(s, step);
+    else if (type == "placeItems")
+        PlayPlaceItems(s, step);
+}
+
+void Autoplayer::PlayBox(const Json& s) {
+    // The lump is the face's first view.
+    const Json* face = Member(s, "face");
+    const Json* views = face != nullptr ? Member(*face, "views") : nullptr;
+    const Json* view = views != nullptr && !views->empty() ? &(*views)[0] : nullptr;
+    const float percentage = view != nullptr ? NumberOr(*view, "spherify", 0) : 0;
+    const float missing = kRoundPercentage - percentage;
+    // Round enough: the step-done button comes 3 s after the first touch.
+    if (std::fabs(missing) < 3.0f && moves_ > 0) {
+        TapButton(s, "stepDoneButton");
+        return;
+    }
+    // Dragging down rounds the lump, 200 percent for the whole screen height.
+    const float dy = std::clamp(missing / kSpherifyPerScreen, -0.6f, 0.6f) * float(screenH_);
+    const float x = 0.5f * float(screenW_);
+    const float y0 = dy > 0 ? 0.75f * float(screenH_) : 0.25f * float(screenH_);
+    Drag({Vec2(x, y0), Vec2(x, y0 - dy)}, 0.5);
+    ++moves_;
+}
+
+void Autoplayer::PlaySculpting(const Json& s) {
+    const Json* view = CurrentView(s);
+    const Json* points = view != nullptr ? Member(*view, "deformationPoints") : nullptr;
+    if (points != nullptr && eyes_.worldToScreen) {
+        for (const Json& p : *points) {
+            if (!BoolOr(p, "canMove", false) || !BoolOr(p, "active", false) ||
+                BoolOr(p, "rightPlace", false))
+                continue;
+            const int id = p.value("index", -1);
+            if (std::find(skippedPoints_.begin(), skippedPoints_.end(), id) != skippedPoints_.end())
+                continue;
+            // A bad player leaves every other point where it is.
+            if (mode_ == AutoplayMode::Bad && (moves_ + id) % 2 == 1) {
+                skippedPoints_.push_back(id);
+                continue;
+            }
+            const std::optional<Vec2> from = eyes_.worldToScreen(ReadVec3(p["position"]));
+            const std::optional<Vec2> to = eyes_.worldToScreen(ReadVec3(p["targetPos"]));
+            if (!from || !to) {
+                skippedPoints_.push_back(id);
+                continue;
+            }
+            ++moves_;
+            // Give up on a point that will not come after a few tries.
+            if (moves_ > 40)
+                skippedPoints_.push_back(id);
+            Drag({*from, *to}, kPointDragSeconds);
+            return;
+        }
+    }
+    TapButton(s, "stepDoneButton");
+}
+
+void Autoplayer::PlayPainting(const Json& s, const Json& step) {
+    const Json* controller = Member(s, "controller");
+    if (controller != nullptr && !BoolOr(*controller, "colorChoosed", false)) {
+        // The colour buttons on screen: the step's target index is the right one.
+        const int target = step.value("targetIndex", 0);
+        std::vector<int> shown;
+        for (int i = 0; i < 64; ++i)
+            if (IsShown(s, "PaintColorButton" + std::to_string(i)))
+                shown.push_back(i);
+        if (shown.empty())
+            return;
+        int pick = target;
+        if (mode_ == AutoplayMode::Bad ||
+            std::find(shown.begin(), shown.end(), target) == shown.end()) {
+            std::vector<int> wrong;
+            for (int i : shown)
+                if (i != target)
+                    wrong.push_back(i);
+            pick = wrong.empty() ? shown.front() : wrong[size_t(Roll(int(wrong.size())))];
+        }
+        TapButton(s, "PaintColorButton" + std::to_string(pick));
+        return;
+    }
+    const Json* view = CurrentView(s);
+    const float ratio = view != nullptr ? NumberOr(*view, "paintRatio", 0) : 0;
+    const bool enough = mode_ == AutoplayMode::Bad ? ratio > 0.35f : ratio >= kGoodPaintRatio;
+    if ((enough || Member(s, "ui") == nullptr) && TapButton(s, "stepDoneButton"))
+        return;
+    if (moves_ * kSweepSeconds > kPaintGiveUpSeconds && TapButton(s, "stepDoneButton"))
+        return;
+    // Hold the finger in the turning edge of the screen and sweep the can up and down: the head
+    // turns under the spray while the can covers it from crown to chin.
+    const float x = (moves_ % 4 < 2 ? 0.1f : 0.9f) * float(screenW_);
+    const float low = 0.3f * float(screenH_), high = 0.7f * float(screenH_);
+    const float mid = 0.5f * float(screenH_);
+    Drag({Vec2(x, mid), Vec2(x, high), Vec2(x, low), Vec2(x, mid)}, kSweepSeconds, 0.05);
+    ++moves_;
+}
+
+void Autoplayer::PlayPlaceItems(const Json& s, const Json& step) {
+    const std::string kind = step.value("placeAbleType", "");
+    const Json* view = CurrentView(s);
+    // Placed: end the step (a bad player's wrong item too).
+    if (view != nullptr && Member(*view, kind.c_str()) != nullptr) {
+        TapButton(s, "stepDoneButton");
+        return;
+    }
+    const Json* data = Member(s, "GameData");
+    const Json* items = data != nullptr ? Member(*data, "AllPlaceAbles") : nullptr;
+    if (items == nullptr || items->empty() || view == nullptr)
+        return;
+    const int target = step.value("targetIndex", 0);
+    const Json* pick = nullptr;
+    std::vector<const Json*> wrong;
+    for (const Json& item : *items) {
+        if (BoolOr(item, "OnFace", false) || Member(item, "screen") == nullptr)
+            continue;
+        if (item.value("index", -1) == target)
+            pick = &item;
+        else
+            wrong.push_back(&item);
+    }
+    if (mode_ == AutoplayMode::Bad && !wrong.empty())
+        pick = wrong[size_t(Roll(int(wrong.size())))];
+    if (pick == nullptr)
+        pick = wrong.empty() ? nullptr : wrong.front();
+    if (pick == nullptr)
+        return;
+    if (moves_ >= 12) {  // it will not go on: end the step as it stands
+        TapButton(s, "stepDoneButton");
+        return;
+    }
+    // Where on the face the feature goes, and the finger 200 px below it (the held item floats
+    // above the finger so the finger does not hide it).
+    const Vec2 face = ReadVec2((*view)["screen"]);
+    const float h = float(screenH_);
+    Vec2 spot = face;
+    if (kind == "eyes")
+        spot.y += 0.045f * h;
+    else if (kind == "mouth")
+        spot.y -= 0.06f * h;
+    else if (kind == "nose")
+        spot.y -= 0.005f * h;
+    const float yOffset = [&] {
+        const Json* controller = Member(s, "controller");
+        return controller != nullptr ? NumberOr(*controller, "placeItemsYOffset", 200) : 200.0f;
+    }();
+    const Vec2 from = ReadVec2((*pick)["screen"]);
+    const Vec2 finger(spot.x, spot.y - yOffset);
+    // Press, wait for the item to come to the finger, then carry it over and let go.
+    Drag({from, from, finger, finger}, kItemDragSeconds);
+    ++moves_;
+}
+
+}  // namespace Kelvara
