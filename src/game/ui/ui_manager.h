@@ -42,7 +42,7 @@ public:
     TweenSequence tutorHandSeq;
     TappingHand* handColorTapHint = nullptr;
     Image* tappingHandCircle = nullptr;
-    Image* curHand = nullptr;
+    Ref<Image> curHand;  // the sliding hand on screen; it can be destroyed under us
     bool handOnTaskPanelShowing = false;
 
     static constexpr float kFadeSeconds = 0.3f;

@@ -1,4 +1,4 @@
-// Handlers of the colour row, the paint progress bar, the tutorial hands and the end of level.
+// Handlers of the colour row, the paint progress bar and the end of level.
 // They are wired now so the subscription table is complete; their bodies come with those panels.
 
 #include "game/ui/ui_manager.h"
@@ -16,12 +16,6 @@ void UIManager::PaintProgressBarChangeState(bool) {}
 
 // Sets the paint progress fill and its percentage label.
 void UIManager::UpdateProgressBar(float) {}
-
-// Shows the sliding hand from a start point to a destination, or fades it out.
-void UIManager::HandTutorChangeState(bool, Vec3, Vec3) {}
-
-// Shows or hides the looping hand while spraying.
-void UIManager::InfinityHandStateChange(bool) {}
 
 // Fades in the level-complete screen with its continue button.
 void UIManager::ShowLevelCompleteScreen() {}
