@@ -52,9 +52,7 @@ def library_of(rel):
     return "/".join(parts[:2]) if len(parts) > 2 else None
 
 
-def main():
-    src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
-                       pathlib.Path(__file__).resolve().parent.parent / "src")
+def check(src):
     problems = []
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".h", ".cpp"):
@@ -82,6 +80,39 @@ def main():
                 continue
             problems.append(f"{rel}:{n}: {lib} may not include \"{target}\" ({target_lib} is "
                             f"not below it)")
+    return problems
+
+
+def self_test():
+    """The check must catch a planted upward include and a reach into internal/."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        src = pathlib.Path(tmp)
+        for rel, text in {
+            "engine/base/low.h": '#include "game/state/high.h"\n',
+            "engine/scene/peek.cpp": '#include "engine/tween/internal/secret.h"\n',
+            "engine/tween/internal/secret.h": "",
+            "game/state/high.h": '#include "engine/base/ok.h"\n',
+            "engine/base/ok.h": "",
+        }.items():
+            (src / rel).parent.mkdir(parents=True, exist_ok=True)
+            (src / rel).write_text(text)
+        found = check(src)
+        expected = ["engine/base/low.h:1: engine/base may not include",
+                    "engine/scene/peek.cpp:1: \"engine/tween/internal/secret.h\" is private"]
+        missing = [e for e in expected if not any(p.startswith(e) for p in found)]
+        if missing or len(found) != 3:  # the peek is also an upward include
+            print("layers: self-test failed; found:", *found, sep="\n  ")
+            return 1
+    return 0
+
+
+def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
+        return self_test()
+    src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
+                       pathlib.Path(__file__).resolve().parent.parent / "src")
+    problems = check(src)
     for p in problems:
         print("layers:", p)
     if problems:
