@@ -187,7 +187,9 @@ TEST_F(Cli, SameScriptAndSeedGiveTheSameLogByteForByte) {
         "{\"t\":0.3,\"drag\":[[0,0],[50,50]],\"duration\":0.25}\n{\"key\":\"A\"}\n");
     const std::string args = "--headless --seed 42 --seconds 2 --screenshot 1:" + P("a.png") +
                              " --script " + Quote(script) + " --events ";
+    // Both runs start from the same (empty) store: the stored counters are reported too.
     ASSERT_EQ(Run(args + P("one.jsonl")), 0) << output;
+    fs::remove_all(dir / "data");
     ASSERT_EQ(Run(args + P("two.jsonl")), 0) << output;
     const std::string one = ReadText(dir / "one.jsonl");
     EXPECT_FALSE(one.empty());

@@ -53,10 +53,15 @@ public:
             alSourcef(sources_[slot], AL_GAIN, volume);
     }
 
+    // A voice cut mid-sound (the spray loop when the painting ends) is not stopped dead, which
+    // OpenAL Soft fades over a single millisecond, a tick: its gain goes to 0, which the mixer
+    // ramps over some 45 ms, and it plays out silently to its clip's end, free to be reused.
     void Stop(VoiceId voice) override {
         if (int slot = Decode(voice); slot >= 0) {
-            alSourceStop(sources_[slot]);
+            alSourcef(sources_[slot], AL_GAIN, 0.0f);
+            alSourcei(sources_[slot], AL_LOOPING, AL_FALSE);
             generation_[slot] = 0;
+            loops_[slot] = false;
         }
     }
 
@@ -92,8 +97,8 @@ private:
         return b.id;
     }
 
-    // A stopped source, else the oldest one-shot, else the oldest voice: a new sound is never
-    // dropped, and a loop (the spray) is the last to be cut.
+    // A stopped source, else the oldest one-shot (a released voice counts as the oldest), else
+    // the oldest voice: a new sound is never dropped, and a loop (the spray) is the last to be cut.
     int FreeSlot() const {
         int oldestShot = -1, oldest = 0;
         for (int i = 0; i < kVoices; ++i) {

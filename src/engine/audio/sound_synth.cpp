@@ -1,5 +1,5 @@
 // The game's sounds, made in code at start: short, soft and round so they sit under the
-// music-less casual feel of the game. Every clip is mono 44.1 kHz.
+// music-less casual feel of the game. Every clip is mono 44.1 kHz, levelled to the others.
 
 #include <algorithm>
 #include <cmath>
@@ -24,21 +24,70 @@ struct Noise {
     }
 };
 
-// A loop is not faded: its end runs into its start.
-void Finish(AudioClip& clip, std::vector<float>& pcm, float gain, bool looping) {
-    // Soft 2 ms ends so no one-shot starts or stops with a click.
-    size_t ramp = looping ? 0 : std::min<size_t>(pcm.size() / 2, kRate / 500);
-    for (size_t i = 0; i < ramp; ++i) {
-        float k = float(i) / float(ramp);
-        pcm[i] *= k;
-        pcm[pcm.size() - 1 - i] *= k;
+// Levels, so every sound sits at the same loudness on a phone speaker: the loudest 50 ms of a
+// one-shot at -16 dBFS RMS, the spray hiss (continuous, and bright) lower, at -24 dBFS. No peak
+// goes above -3 dBFS, so nothing clips, and the gain is linear: no saturation colours the tone.
+constexpr float kOneShotRms = 0.158f;           // -16 dBFS
+constexpr float kLoopRms = 0.063f;              // -24 dBFS
+constexpr float kPeakCeiling = 0.708f;          // -3 dBFS
+constexpr size_t kFadeIn = kRate * 3 / 1000;    // 3 ms: no click, the attack stays crisp
+constexpr size_t kFadeOut = kRate * 15 / 1000;  // 15 ms: the tail ends at silence
+
+// The loudest RMS over 50 ms windows.
+float MaxWindowRms(const std::vector<float>& pcm) {
+    const size_t w = std::min<size_t>(pcm.size(), kRate / 20);
+    if (w == 0)
+        return 0.0f;
+    double sum = 0, best = 0;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        sum += double(pcm[i]) * pcm[i];
+        if (i >= w)
+            sum -= double(pcm[i - w]) * pcm[i - w];
+        if (i + 1 >= w)
+            best = std::max(best, sum / double(w));
     }
+    return float(std::sqrt(best));
+}
+
+// A seamless loop turned so it starts (and ends) where the wave rises through zero: a voice
+// that starts on the loop's first sample starts from silence.
+void StartLoopAtZero(std::vector<float>& pcm) {
+    size_t best = 0;
+    float bestStep = 1e9f;
+    for (size_t i = 1; i < pcm.size(); ++i)
+        if (pcm[i - 1] < 0.0f && pcm[i] >= 0.0f && pcm[i] - pcm[i - 1] < bestStep) {
+            bestStep = pcm[i] - pcm[i - 1];
+            best = i;
+        }
+    std::rotate(pcm.begin(), pcm.begin() + std::ptrdiff_t(best), pcm.end());
+}
+
+// A loop is not faded: its end runs into its start.
+void Finish(AudioClip& clip, std::vector<float>& pcm, bool looping) {
+    if (looping) {
+        StartLoopAtZero(pcm);
+    } else {
+        // Raised-cosine ends, which start and stop without a step in level or slope.
+        const size_t in = std::min(pcm.size() / 2, kFadeIn);
+        const size_t out = std::min(pcm.size() / 2, kFadeOut);
+        for (size_t i = 0; i < in; ++i)
+            pcm[i] *= 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * float(i) / float(in));
+        for (size_t i = 0; i < out; ++i)
+            pcm[pcm.size() - 1 - i] *=
+                0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * float(i) / float(out));
+    }
+    const float rms = MaxWindowRms(pcm);
+    float peak = 0.0f;
+    for (float v : pcm)
+        peak = std::max(peak, std::abs(v));
+    float gain = rms > 0.0f ? (looping ? kLoopRms : kOneShotRms) / rms : 1.0f;
+    if (peak * gain > kPeakCeiling)
+        gain = kPeakCeiling / peak;
     clip.sampleRate = kRate;
     clip.samples.resize(pcm.size());
-    for (size_t i = 0; i < pcm.size(); ++i) {
-        float v = std::tanh(pcm[i] * gain);  // gentle saturation instead of hard clipping
-        clip.samples[i] = static_cast<int16_t>(std::lround(v * 32000.0f));
-    }
+    for (size_t i = 0; i < pcm.size(); ++i)
+        clip.samples[i] =
+            static_cast<int16_t>(std::lround(std::clamp(pcm[i] * gain, -1.0f, 1.0f) * 32767.0f));
 }
 
 // A tone sliding from f0 to f1 with an exponential decay, plus a little second harmonic.
@@ -69,9 +118,14 @@ void MakePick(std::vector<float>& pcm) {
 void MakeSnap(std::vector<float>& pcm) {
     AddTone(pcm, 0, 0.09f, 1250.0f, 1100.0f, 0.6f, 55.0f);
     AddTone(pcm, 0, 0.09f, 1870.0f, 1700.0f, 0.3f, 70.0f);
+    // A soft tick on top: noise through a low-pass, so the snap is crisp but never harsh.
     Noise noise;
-    for (size_t i = 0; i < size_t(0.01f * kRate); ++i)
-        pcm[i] += 0.4f * noise.Next() * (1.0f - float(i) / (0.01f * kRate));
+    const float a = 1.0f - std::exp(-kTwoPi * 2500.0f / kRate);
+    float low = 0.0f;
+    for (size_t i = 0; i < size_t(0.01f * kRate); ++i) {
+        low += a * (noise.Next() - low);
+        pcm[i] += 0.9f * low * (1.0f - float(i) / (0.01f * kRate));
+    }
 }
 
 void MakeClick(std::vector<float>& pcm) {
@@ -155,7 +209,7 @@ bool SynthesizeClip(std::string_view name, AudioClip& out) {
     else
         return false;
     out.name = std::string(name);
-    Finish(out, pcm, 1.2f, name == "spray");
+    Finish(out, pcm, name == "spray");
     return true;
 }
 

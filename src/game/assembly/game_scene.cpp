@@ -9,6 +9,7 @@
 #include "game/assembly/game_content.h"
 #include "game/assembly/room.h"
 #include "game/assembly/scene_values.h"
+#include "game/assembly/service_behaviours.h"
 #include "game/assembly/ui_layout.h"
 #include "game/state/game_manager.h"
 #include "game/steps/step_controller_setup.h"
@@ -75,6 +76,8 @@ void AssembleGameScene(Scene& scene) {
 
     SceneObject& table = BuildRoom(scene, v);
     CreateStepController(scene);
+    // Sound, haptics and analytics: they only listen to the bus.
+    AddServiceBehaviours(scene);
 
     SceneObject& managerObj = scene.CreateObject("GameManager");
     GameManager& manager = managerObj.AddComponent<GameManager>();

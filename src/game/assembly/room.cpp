@@ -6,6 +6,7 @@
 #include "engine/geom/mesh_shapes.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
+#include "game/assembly/room_dressing.h"
 #include "game/assembly/scene_values.h"
 
 namespace Kelvara {
@@ -36,18 +37,21 @@ SceneObject& BuildRoom(Scene& scene, const Json::Value& values) {
     SceneObject& room = scene.CreateObject("Room");
 
     // A wall behind the table and the floor under it: planes facing the camera and the sky.
+    // Their colours are picked per level by the dressing; these are the colours before that.
     Material wall("Wall", wallColor);
     SceneObject& wallObj =
         AddMesh(scene, &room.GetTransform(), "Wall", MeshShapes::BuildPlane(60, 40, 1, 1), wall,
                 Vec3(0, floorY + 20, 5.5f));
     wallObj.GetTransform().SetLocalEulerAngles(Vec3(-90, 0, 0));
-    Material skirting("Skirting", wallColor * Rgba(0.86f, 0.84f, 0.86f, 1));
+    // White, so it suits every wall colour.
+    Material skirting("Skirting", Rgba(0.97f, 0.96f, 0.94f, 1));
     AddMesh(scene, &room.GetTransform(), "Skirting",
             MeshShapes::BuildRoundedBox(Vec3(60, 0.5f, 0.2f), 0.05f, 2), skirting,
             Vec3(0, floorY + 0.25f, 5.4f));
     Material floor("Floor", floorColor);
-    AddMesh(scene, &room.GetTransform(), "Floor", MeshShapes::BuildPlane(60, 60, 1, 1), floor,
-            Vec3(0, floorY, -20));
+    SceneObject& floorObj =
+        AddMesh(scene, &room.GetTransform(), "Floor", MeshShapes::BuildPlane(60, 60, 1, 1), floor,
+                Vec3(0, floorY, -20));
 
     // The table: a thick rounded top with a cloth mat under the head, and four legs.
     SceneObject& table = scene.CreateObject("Table", &room.GetTransform());
@@ -83,12 +87,13 @@ SceneObject& BuildRoom(Scene& scene, const Json::Value& values) {
                 Vec3(x, -0.22f - legHeight * 0.5f, z));
     }
 
-    // A warm key light from the upper left, in front.
+    // A warm key light from the upper left, in front; its colour and strength come from the
+    // room's light setting at start.
     SceneObject& key = scene.CreateObject("Directional Light", &room.GetTransform());
     key.GetTransform().SetEulerAngles(SceneValues::GetVec3(values, "lightEuler", Vec3(38, 32, 0)));
-    Light& light = key.AddComponent<Light>();
-    light.color = SceneValues::GetRgba(values, "lightColor", Rgba(1.0f, 0.95f, 0.86f, 1));
-    light.intensity = SceneValues::GetNumber(values, "lightIntensity", 1.05f);
+    key.AddComponent<Light>();
+
+    DressRoom(scene, room, wallObj, floorObj, table, floorY, values);
     return table;
 }
 

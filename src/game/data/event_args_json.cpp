@@ -24,6 +24,10 @@ nlohmann::ordered_json EventArgToJson(const std::string& v) {
     return v;
 }
 
+nlohmann::ordered_json EventArgToJson(const std::optional<std::string>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
+
 nlohmann::ordered_json EventArgToJson(const Vec3& v) {
     return {EventArgToJson(v.x), EventArgToJson(v.y), EventArgToJson(v.z)};
 }

@@ -3,6 +3,7 @@
 // Vec3 as [x,y,z], Rgba as [r,g,b,a], a Step as {"index":2,"type":"painting"}, a TweenSequence
 // as "sequence" and a UI panel by its object name.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ nlohmann::ordered_json EventArgToJson(int v);
 nlohmann::ordered_json EventArgToJson(float v);
 nlohmann::ordered_json EventArgToJson(std::string_view v);
 nlohmann::ordered_json EventArgToJson(const std::string& v);
+// No text as null.
+nlohmann::ordered_json EventArgToJson(const std::optional<std::string>& v);
 nlohmann::ordered_json EventArgToJson(const Vec3& v);
 nlohmann::ordered_json EventArgToJson(const Rgba& v);
 nlohmann::ordered_json EventArgToJson(const Step& step);

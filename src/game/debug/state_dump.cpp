@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/geom/material.h"
 #include "engine/geom/mesh_deform.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/scene.h"
@@ -10,6 +11,7 @@
 #include "game/data/event_args_json.h"
 #include "game/data/level.h"
 #include "game/data/spray.h"
+#include "game/finish/choose_room_skin.h"
 #include "game/head/face.h"
 #include "game/head/placeable_view.h"
 #include "game/state/game_data.h"
@@ -206,6 +208,17 @@ void DumpUiTree(SceneObject& obj, Json& out, std::unordered_map<std::string, int
         DumpUiTree(child->GetGameObject(), out, seen);
 }
 
+// The wall's skin picked for this level and the colour it shows.
+Json DumpRoom(const Scene& scene) {
+    const SceneObject* wall = scene.Find("Wall");
+    const ChooseRoomSkin* skin = wall != nullptr ? wall->GetComponent<ChooseRoomSkin>() : nullptr;
+    const MeshRenderer* renderer = wall != nullptr ? wall->GetComponent<MeshRenderer>() : nullptr;
+    if (skin == nullptr || renderer == nullptr || renderer->GetMaterialCount() == 0)
+        return nullptr;
+    return {{"skin", skin->GetChosenIndex()},
+            {"wallColor", EventArgToJson(renderer->GetMaterial(0).GetColor("_Color"))}};
+}
+
 Json DumpUi(Scene& scene) {
     LayoutUi(scene, UiScreen::GetWidth(), UiScreen::GetHeight());
     Json ui = Json::object();
@@ -230,6 +243,7 @@ nlohmann::ordered_json DumpGameState() {
     state["level"] = d.CurrentLevel ? DumpLevel(*d.CurrentLevel) : Json(nullptr);
     state["face"] = d.CurFace ? DumpFace(*d.CurFace) : Json(nullptr);
     state["ui"] = scene != nullptr ? DumpUi(*scene) : Json(nullptr);
+    state["room"] = scene != nullptr ? DumpRoom(*scene) : Json(nullptr);
     return state;
 }
 

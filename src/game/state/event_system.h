@@ -8,6 +8,7 @@
 //
 // Nobody caches a bus record: go through Instance() every time.
 
+#include <optional>
 #include <string>
 
 #include "engine/base/math.h"
@@ -84,8 +85,9 @@ public:
     Signal<> ChangeGameStep{"GameStepsEvents.ChangeGameStep"};
     // (bool show, bool instant)
     Signal<bool, bool> StepDoneButtonChangeState{"GameStepsEvents.StepDoneButtonChangeState"};
-    // (bool show, const std::string& message)
-    Signal<bool, const std::string&> HitLblChangeState{"GameStepsEvents.HitLblChangeState"};
+    // (bool show, message): no message (nullopt) keeps the label's text, an empty one blanks it
+    Signal<bool, const std::optional<std::string>&> HitLblChangeState{
+        "GameStepsEvents.HitLblChangeState"};
     // (bool show, int targetIndex, bool fromReset)
     Signal<bool, int, bool> ColorPickPanelChangeState{"GameStepsEvents.ColorPickPanelChangeState"};
     // (Rgba curColor, Rgba darkerColor, int buttonIndex)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/base/analytics.h"
 #include "engine/base/clock.h"
 #include "engine/base/input.h"
 #include "engine/base/json.h"
@@ -19,8 +20,9 @@
 namespace Kelvara {
 
 void GameManager::InitGame() {
-    // The second analytics service has no counterpart on our platforms: the analytics
-    // behaviour reports every level itself.
+    // The second analytics service is brought up but handed nothing: the analytics behaviour
+    // reports every level to the first.
+    Analytics::GetSecondService().Initialize();
     Tweens::Init(2000, 200);
     GameData& data = GameData::Instance();
     data.ReinitAll();

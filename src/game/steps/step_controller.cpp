@@ -86,10 +86,12 @@ void StepController::ShowStepDoneButtonWithDelay(float delay) {
 void StepController::ShowHintWithDelay(float delay) {
     hintShowed = true;
     Tweens::Sequence().SetTarget(this).AppendInterval(delay).AppendCallback([this] {
-        static const std::string kNoText;
         // The step may have changed during the wait: the hint is the new step's.
-        EventSystem::Instance().GameStepsEvents.HitLblChangeState.Publish(
-            true, curStep != nullptr ? curStep->hintText : kNoText);
+        auto& hint = EventSystem::Instance().GameStepsEvents.HitLblChangeState;
+        if (curStep != nullptr)
+            hint.Publish(true, curStep->hintText);
+        else
+            hint.Publish(true, std::nullopt);
     });
 }
 

@@ -166,13 +166,14 @@ void UIManager::GameStepButtonStateChange(bool show, bool instant) {
     }
 }
 
-void UIManager::HintLblStateChange(bool show, const std::string& message) {
+void UIManager::HintLblStateChange(bool show, const std::optional<std::string>& message) {
     if (!GameData::Instance().needShowHints)
         return;
     SceneObject& label = mainScreen->step1Lbl->GetGameObject();
     if (show) {
-        if (!message.empty())
-            mainScreen->step1Lbl->text = message;
+        // Only a missing text keeps the old one: an empty text is a blank label.
+        if (message.has_value())
+            mainScreen->step1Lbl->text = *message;
         FadeIn(*mainScreen->stepLblCanvasGroup, label, kFadeSeconds);
     } else {
         FadeOut(*mainScreen->stepLblCanvasGroup, label, kFadeSeconds);

@@ -12,6 +12,7 @@
 // task panel and the opening camera flight), ui_manager_later.cpp (the handlers the colour row,
 // the tutorial hands and the end of level fill in).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ public:
     void HideMainScreen();
     void GameStepButtonStateChange(bool show, bool instant);
     // An empty message is how the bus carries "no text": the label keeps what it shows.
-    void HintLblStateChange(bool show, const std::string& message);
+    void HintLblStateChange(bool show, const std::optional<std::string>& message);
     void StepDoneClicked();
     void StepResetClicked();
     void ToggleSounds();

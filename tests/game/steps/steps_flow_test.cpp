@@ -77,9 +77,10 @@ protected:
         steps.StepDoneButtonChangeState.SubscribeKey(this, [this](bool show, bool instant) {
             Record(std::string("button ") + (show ? "show" : "hide") + (instant ? " instant" : ""));
         });
-        steps.HitLblChangeState.SubscribeKey(this, [this](bool show, const std::string& text) {
-            Record(show ? "hint " + text : "hint hide");
-        });
+        steps.HitLblChangeState.SubscribeKey(
+            this, [this](bool show, const std::optional<std::string>& text) {
+                Record(show ? "hint " + text.value_or("(none)") : "hint hide");
+            });
         steps.ColorPickPanelChangeState.SubscribeKey(this, [this](bool show, int target, bool r) {
             Record("colours " + std::to_string(show) + " " + std::to_string(target) + " " +
                    std::to_string(r));

@@ -98,9 +98,13 @@ TEST_F(MainScreenTest, HintLabelWithoutAMessageKeepsItsTextAndHidingKeepsIt) {
     EXPECT_FALSE(Named("step1Lbl").IsActiveSelf());
     EXPECT_EQ(label.text, "Spray the head");
 
-    bus.GameStepsEvents.HitLblChangeState.Publish(true, "");
+    bus.GameStepsEvents.HitLblChangeState.Publish(true, std::nullopt);
     EXPECT_TRUE(Named("step1Lbl").IsActiveSelf());
     EXPECT_EQ(label.text, "Spray the head");
+
+    // An empty text is a text: the label shows blank.
+    bus.GameStepsEvents.HitLblChangeState.Publish(true, "");
+    EXPECT_EQ(label.text, "");
 }
 
 // The option's value before the press and after it.
