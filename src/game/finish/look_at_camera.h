@@ -15,7 +15,7 @@ class Camera;
 
 class LookAtCamera : public ComponentT<LookAtCamera, Behaviour> {
 public:
-    Camera* cam = nullptr;
+    Ref<Camera> cam;
 
     void OnEnable() override;
     void OnDisable() override { cam = nullptr; }

@@ -21,7 +21,7 @@ public:
     const SceneObject* sculptingPointMagnetSoundObjectPrefab = nullptr;
     const SceneObject* spraySoundObjectPrefab = nullptr;
     // The live spray sound, or none.
-    SceneObject* spraySoundObject = nullptr;
+    Ref<SceneObject> spraySoundObject;  // made here, destroyed here or with the scene
 
     static constexpr float kOneShotLifetime = 2.0f;
 
