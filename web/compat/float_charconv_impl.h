@@ -4,8 +4,8 @@
 // shortest that reads back as the same value, fixed or scientific whichever is shorter (fixed
 // on a tie). Tested against the real ones on the desktop.
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,4 +113,3 @@ std::from_chars_result ParseChars(const char* first, const char* last, F& value)
 }
 
 }  // namespace kelvara_web_compat
-

@@ -82,9 +82,8 @@ public:
         // Task pictures and other previews are drawn with the same context.
         preview_ = std::make_unique<GlPreviewRenderer>();
         SetPreviewRenderer([this](const std::vector<const SceneObject*>& roots,
-                                  const PreviewCamera& camera, int w, int h) {
-            return preview_->Render(roots, camera, w, h);
-        });
+                                  const PreviewCamera& camera, int w,
+                                  int h) { return preview_->Render(roots, camera, w, h); });
 
         if (options_.openAudio) {
             std::string why;
@@ -158,8 +157,8 @@ private:
             if ((gw != gameW_ || gh != gameH_) && renderer_ != nullptr &&
                 !target_.Make(gw, gh, options_.msaaSamples)) {
                 Log::Write("web: the frame buffer cannot be resized to " + std::to_string(gw) +
-                           "x" + std::to_string(gh) + "; keeping " + std::to_string(gameW_) +
-                           "x" + std::to_string(gameH_));
+                           "x" + std::to_string(gh) + "; keeping " + std::to_string(gameW_) + "x" +
+                           std::to_string(gameH_));
                 return;
             }
             if (gw != gameW_ || gh != gameH_)

@@ -54,7 +54,8 @@ bool KeyFromCode(const char* code, Key& key) {
     static constexpr struct {
         const char* code;
         Key key;
-    } kKeys[] = {{"KeyA", Key::A}, {"KeyS", Key::S}, {"KeyD", Key::D}, {"ShiftLeft", Key::LeftShift}};
+    } kKeys[] = {
+        {"KeyA", Key::A}, {"KeyS", Key::S}, {"KeyD", Key::D}, {"ShiftLeft", Key::LeftShift}};
     for (const auto& k : kKeys) {
         if (std::strcmp(code, k.code) == 0) {
             key = k.key;

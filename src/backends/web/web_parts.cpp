@@ -2,8 +2,8 @@
 #include <emscripten/html5.h>
 
 #include "backends/web/internal/web_parts.h"
-#include "engine/base/data_dir.h"
 #include "backends/web/web_backend.h"
+#include "engine/base/data_dir.h"
 
 namespace Kelvara {
 
@@ -19,7 +19,8 @@ public:
 }  // namespace
 
 std::unique_ptr<HapticDevice> CreateVibrateHapticDevice() {
-    const int has = EM_ASM_INT({ return (typeof navigator !== 'undefined' && navigator.vibrate) ? 1 : 0; });
+    const int has =
+        EM_ASM_INT({ return (typeof navigator != = 'undefined' && navigator.vibrate) ? 1 : 0; });
     if (has == 0)
         return nullptr;
     return std::make_unique<VibrateHapticDevice>();
