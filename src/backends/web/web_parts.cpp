@@ -19,8 +19,11 @@ public:
 }  // namespace
 
 std::unique_ptr<HapticDevice> CreateVibrateHapticDevice() {
-    const int has =
-        EM_ASM_INT({ return (typeof navigator != = 'undefined' && navigator.vibrate) ? 1 : 0; });
+    // clang-format off
+    const int has = EM_ASM_INT({
+        return (typeof navigator !== 'undefined' && navigator.vibrate) ? 1 : 0;
+    });
+    // clang-format on
     if (has == 0)
         return nullptr;
     return std::make_unique<VibrateHapticDevice>();
