@@ -1,8 +1,8 @@
 // The web build in headless Chromium on a phone-sized page with touch: it fills the screen
 // and draws the game, the task panel's OK and the box-to-sphere step are played with real
 // touches, the settings survive a reload (a broken settings file is kept aside), a missing
-// WebGL2 is said plainly, and a wide screen gets the game letterboxed. The figures (download
-// size, time to first frame, frame time) are printed as the tests measure them.
+// WebGL2 is said plainly, and a wide screen gets the game letterboxed and played by mouse.
+// The figures (download size, time to first frame, frame time) are printed as measured.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -200,17 +200,25 @@ test('a browser without WebGL2 is told so plainly, and nothing is downloaded', a
   }
 });
 
-test('a wide screen shows the game as a centred portrait column', async () => {
+test('a wide screen shows the game as a centred portrait column, played with the mouse', async () => {
   const context = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
   try {
-    const page = await open(context, env.url);
+    const page = await open(context, env.url + '?designer&seed=2');
     const r = await page.evaluate(() => {
       const b = document.getElementById('canvas').getBoundingClientRect();
       return [b.left, b.top, b.width, b.height];
     });
     assert.deepEqual(r, [(1280 - 405) / 2, 0, 405, 720]);
-    const s = await state(page);
+    let s = await until(page, 'the task panel to open', (s) => s.ui.taskPanel.active && s.ui.taskPanelOkButton.alpha === 1);
     assert.deepEqual(s.screen, [405, 720]);
+    assert.equal(s.GameData.IsGameDesigner, true, '?designer turns designer mode on');
+    const ok = await button(page, 'taskPanelOkButton');
+    await page.mouse.move(ok.x, ok.y);
+    await page.mouse.down();
+    await waitFrames(page, 2);
+    await page.mouse.up();
+    s = await until(page, 'the panel to close', (s) => !s.GameData.TaskPanelShowingNow);
+    assert.equal(s.GameData.GameStarted, true);
   } finally {
     await context.close();
   }
