@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { resolve } from 'node:path';
 import { start, stop, open, firstFrame, state, until, waitFrames, button, tapButton, Finger,
-         phone, buildDir } from './support.mjs';
+         look, phone, buildDir } from './support.mjs';
 
 let env;
 before(async () => { env = await start(); });
@@ -48,27 +48,25 @@ test('the page fills a portrait phone screen at its pixel ratio and draws the ga
     assert.equal(await page.locator('#message').isVisible(), false, 'the loading text is gone');
 
     // The picture: many colours, the OK button green where the game says it is, the wall above.
-    const shot = await page.screenshot();
     const ok = await button(page, 'taskPanelOkButton');
-    const look = await page.evaluate(async ([png, ok]) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + png;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width; c.height = img.height;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const scale = img.width / innerWidth;
-      const px = (x, y) => Array.from(g.getImageData(Math.round(x * scale), Math.round(y * scale), 1, 1).data);
-      const all = g.getImageData(0, 0, c.width, c.height).data;
-      const colours = new Set();
-      for (let i = 0; i < all.length; i += 4 * 7) colours.add((all[i] >> 3) << 10 | (all[i + 1] >> 3) << 5 | (all[i + 2] >> 3));
-      return { colours: colours.size, ok: px(ok.x, ok.y), wall: px(195, 40) };
-    }, [shot.toString('base64'), ok]);
-    assert.ok(look.colours > 200, `only ${look.colours} colours on screen`);
-    const [r, g, b] = look.ok;
-    assert.ok(g > r + 40 && g > b + 40, `the OK button is not green: ${look.ok}`);
-    assert.ok(look.wall[0] > 150 && look.wall[0] > look.wall[2], `no warm wall at the top: ${look.wall}`);
+    const checkPicture = async (when) => {
+      const seen = await look(page, [ok, { x: 195, y: 40 }]);
+      assert.ok(seen.colours > 200, `${when}: only ${seen.colours} colours on screen`);
+      const [[r, g, b], wall] = seen.at;
+      assert.ok(g > r + 40 && g > b + 40, `${when}: the OK button is not green: ${seen.at[0]}`);
+      assert.ok(wall[0] > 150 && wall[0] > wall[2], `${when}: no warm wall at the top: ${wall}`);
+    };
+    await checkPicture('at the start');
+
+    // A lost GL context (a phone's page in the background) comes back with the same picture.
+    await page.evaluate(() => { window.loseIt = GLctx.getExtension('WEBGL_lose_context'); loseIt.loseContext(); });
+    await page.waitForFunction(() => GLctx.isContextLost());
+    await waitFrames(page, 3);
+    await page.evaluate(() => loseIt.restoreContext());
+    await page.waitForFunction(() => !GLctx.isContextLost());
+    await waitFrames(page, 3);
+    assert.ok(page.log.some((l) => l.includes('WebGL context is back')), page.log.join('\n'));
+    await checkPicture('after the context came back');
   } finally {
     await context.close();
   }

@@ -137,3 +137,26 @@ export async function tapButton(finger, name) {
   if (!at) throw new Error(`${name} is not on screen`);
   await finger.tap(at);
 }
+
+// What a screenshot of the page shows: how many colours (5 bits a channel, every 7th pixel),
+// and the pixels at the given CSS points.
+export async function look(page, points) {
+  const shot = await page.screenshot();
+  return page.evaluate(async ([png, points]) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + png;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const scale = img.width / innerWidth;
+    const px = (p) => Array.from(g.getImageData(Math.round(p.x * scale), Math.round(p.y * scale), 1, 1).data);
+    const all = g.getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    for (let i = 0; i < all.length; i += 4 * 7)
+      colours.add(((all[i] >> 3) << 10) | ((all[i + 1] >> 3) << 5) | (all[i + 2] >> 3));
+    return { colours: colours.size, at: points.map(px) };
+  }, [shot.toString('base64'), points]);
+}

@@ -20,6 +20,7 @@
 #include "engine/audio/haptics.h"
 #include "engine/base/log.h"
 #include "engine/render/preview.h"
+#include "engine/runtime/frame_loop.h"
 
 namespace Kelvara {
 
@@ -39,6 +40,10 @@ public:
 
     ~WebBackend() override {
         input_.Uninstall();
+        emscripten_set_webglcontextlost_callback(options_.canvas.c_str(), nullptr, EM_TRUE,
+                                                 nullptr);
+        emscripten_set_webglcontextrestored_callback(options_.canvas.c_str(), nullptr, EM_TRUE,
+                                                     nullptr);
         if (ownsHaptics_)
             Haptics::SetDevice(nullptr);
         if (context_ > 0) {
@@ -76,14 +81,11 @@ public:
             *error = "web: the frame buffer cannot be made";
             return false;
         }
-        renderer_ = std::make_unique<GlRenderer>();
-        if (!renderer_->Init(error))
+        if (!MakeRenderers(error))
             return false;
-        // Task pictures and other previews are drawn with the same context.
-        preview_ = std::make_unique<GlPreviewRenderer>();
-        SetPreviewRenderer([this](const std::vector<const SceneObject*>& roots,
-                                  const PreviewCamera& camera, int w,
-                                  int h) { return preview_->Render(roots, camera, w, h); });
+        emscripten_set_webglcontextlost_callback(options_.canvas.c_str(), this, EM_TRUE, OnLost);
+        emscripten_set_webglcontextrestored_callback(options_.canvas.c_str(), this, EM_TRUE,
+                                                     OnRestored);
 
         if (options_.openAudio) {
             std::string why;
@@ -107,17 +109,21 @@ public:
         return true;
     }
 
+    // A page in the background gets no animation frames: the game waits for it instead of
+    // jumping ahead by the whole time away when it comes back.
     double FrameSeconds() override {
         const double now = emscripten_get_now();
         const double seconds = (now - lastNow_) / 1000.0;
         lastNow_ = now;
-        return seconds;
+        return std::min(seconds, FrameLoop::kMaxFrameForFixedSteps);
     }
 
     int ScreenWidth() const override { return gameW_; }
     int ScreenHeight() const override { return gameH_; }
 
     void Render(Scene& scene) override {
+        if (lost_)
+            return;  // the game goes on; the picture comes back with the context
         glBindFramebuffer(GL_FRAMEBUFFER, target_.GetDrawFramebuffer());
         renderer_->Render(scene, gameW_, gameH_);
         target_.Resolve();
@@ -140,6 +146,47 @@ public:
     }
 
 private:
+    bool MakeRenderers(std::string* error) {
+        renderer_ = std::make_unique<GlRenderer>();
+        if (!renderer_->Init(error))
+            return false;
+        // Task pictures and other previews are drawn with the same context.
+        preview_ = std::make_unique<GlPreviewRenderer>();
+        SetPreviewRenderer([this](const std::vector<const SceneObject*>& roots,
+                                  const PreviewCamera& camera, int w,
+                                  int h) { return preview_->Render(roots, camera, w, h); });
+        return true;
+    }
+
+    // Phones drop the GL context of a page in the background. Saying so (EM_TRUE) asks the
+    // browser for it back; everything on the GPU is then made again from the CPU copies.
+    static EM_BOOL OnLost(int, const void*, void* user) {
+        static_cast<WebBackend*>(user)->lost_ = true;
+        Log::Write("web: the WebGL context was lost; the picture waits for it to come back");
+        return EM_TRUE;
+    }
+
+    static EM_BOOL OnRestored(int, const void*, void* user) {
+        auto* self = static_cast<WebBackend*>(user);
+        emscripten_webgl_make_context_current(self->context_);
+        // The old names belong to the lost context: deleting them does nothing but set errors.
+        SetPreviewRenderer(nullptr);
+        self->preview_.reset();
+        self->renderer_.reset();
+        self->target_.Delete();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        std::string error;
+        if (!self->target_.Make(self->gameW_, self->gameH_, self->options_.msaaSamples) ||
+            !self->MakeRenderers(&error)) {
+            Log::Write("web: the WebGL context came back but the renderer did not: " + error);
+            return EM_TRUE;
+        }
+        self->lost_ = false;
+        Log::Write("web: the WebGL context is back");
+        return EM_TRUE;
+    }
+
     // The canvas's backing store follows its CSS size times the device pixel ratio, and the
     // game's screen follows the canvas (a phone turned, a window resized).
     void FollowCanvas() {
@@ -191,6 +238,7 @@ private:
     int canvasW_ = 0, canvasH_ = 0, gameW_ = 1080, gameH_ = 1920;
     double lastNow_ = 0;
     bool drawnOnce_ = false;
+    bool lost_ = false;
     bool ownsHaptics_ = false;
 };
 
