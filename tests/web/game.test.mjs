@@ -221,3 +221,16 @@ test('a wide screen shows the game as a centred portrait column, played with the
     await context.close();
   }
 });
+
+test('a phone at three times the density draws the game at most 1920 pixels tall', async () => {
+  const context = await env.browser.newContext({ ...phone, deviceScaleFactor: 3 });
+  try {
+    const page = await open(context, env.url);
+    const backing = await page.evaluate(() => [canvas.width, canvas.height]);
+    assert.deepEqual(backing, [1170, 2532]);
+    const s = await state(page);
+    assert.deepEqual(s.screen, [887, 1920]);
+  } finally {
+    await context.close();
+  }
+});
