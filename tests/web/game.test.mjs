@@ -1,7 +1,7 @@
 // The web build in headless Chromium on a phone-sized page with touch: it fills the screen
 // and draws the game, the task panel's OK and the box-to-sphere step are played with real
 // touches, the settings survive a reload (a broken settings file is kept aside), a missing
-// WebGL2 is said plainly, and a wide screen gets the game letterboxed and played by mouse.
+// WebGL2 is said plainly, and a wide screen gets the game letterboxed and played by mouse and keys.
 // The figures (download size, time to first frame, frame time) are printed as measured.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -198,7 +198,7 @@ test('a browser without WebGL2 is told so plainly, and nothing is downloaded', a
   }
 });
 
-test('a wide screen shows the game as a centred portrait column, played with the mouse', async () => {
+test('a wide screen shows the game as a centred portrait column, played with the mouse and keys', async () => {
   const context = await env.browser.newContext({ viewport: { width: 1280, height: 720 } });
   try {
     const page = await open(context, env.url + '?designer&seed=2');
@@ -217,6 +217,11 @@ test('a wide screen shows the game as a centred portrait column, played with the
     await page.mouse.up();
     s = await until(page, 'the panel to close', (s) => !s.GameData.TaskPanelShowingNow);
     assert.equal(s.GameData.GameStarted, true);
+    // The designer's keys: A starts the game again.
+    assert.ok(!page.log.some((l) => l.includes('RESTART')));
+    await page.keyboard.press('KeyA');
+    await waitFrames(page, 3);
+    assert.ok(page.log.some((l) => l.includes('RESTART')), page.log.join('\n'));
   } finally {
     await context.close();
   }
