@@ -1,8 +1,9 @@
 // The web build in headless Chromium on a phone-sized page with touch: it fills the screen
-// and draws the game, the task panel's OK and the box-to-sphere step are played with real
-// touches, the settings survive a reload (a broken settings file is kept aside), a missing
-// WebGL2 is said plainly, and a wide screen gets the game letterboxed and played by mouse and keys.
-// The figures (download size, time to first frame, frame time) are printed as measured.
+// and draws the game (again after a lost GL context), the task panel's OK and the
+// box-to-sphere step are played with real touches, the settings survive a reload (a broken
+// settings file is kept aside), a missing WebGL2 is said plainly, and a wide screen gets the
+// game letterboxed and played by mouse and keys. The figures (download size, time to first
+// frame, frame time) are printed as measured.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
