@@ -9,6 +9,19 @@ packages=(build-essential cmake pkg-config libsdl2-dev libgles-dev libegl-dev li
           libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core googletest libgtest-dev
           libgmock-dev libbenchmark-dev libtweeny-dev libbullet-dev libgl1-mesa-dri
           libopenal1 clang-format)
+# The browser build (web; web-test adds what its tests need) has a list of its own: only this
+# path pulls emscripten, Chromium and npm packages.
+web_tests=0
+if [[ $preset == web || $preset == web-test ]]; then
+  [[ $preset == web-test ]] && web_tests=1
+  preset=web
+  packages=(cmake make emscripten libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core)
+  ((web_tests)) && packages+=(chromium)
+  # Any node with npm will do (the machine may have one from elsewhere); else Debian's.
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
+  # Debian's emscripten finds its JavaScript tools (acorn...) through NODE_PATH.
+  export NODE_PATH=/usr/share/nodejs
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -30,3 +43,7 @@ cd "$root"
 jobs=$(nproc)
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
+# playwright-core only (it downloads no browser: the tests use Debian's Chromium).
+if ((web_tests)) && [[ ! -f tests/web/node_modules/playwright-core/package.json ]]; then
+  (cd tests/web && npm ci --no-audit --no-fund)
+fi

@@ -59,6 +59,22 @@ void DataDir::Set(std::filesystem::path dir) {
     Settings::ReloadForTests();  // the store belongs to the folder it was read from
 }
 
+namespace {
+void (*&ChangeListener())() {
+    static void (*listener)() = nullptr;
+    return listener;
+}
+}  // namespace
+
+void DataDir::SetChangeListener(void (*listener)()) {
+    ChangeListener() = listener;
+}
+
+void DataDir::NotifyChanged() {
+    if (ChangeListener() != nullptr)
+        ChangeListener()();
+}
+
 // ---- Atomic file writes -----------------------------------------------------------------
 namespace {
 bool WriteAll(int fd, std::string_view contents) {
@@ -122,6 +138,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
         return false;
     }
     SyncFolder(path.parent_path());
+    DataDir::NotifyChanged();
     return true;
 }
 

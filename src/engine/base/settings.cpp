@@ -44,6 +44,7 @@ std::string MoveAside(const std::filesystem::path& file) {
     std::filesystem::rename(file, aside, ec);
     if (ec)
         return "could not be moved aside (" + ec.message() + ")";
+    DataDir::NotifyChanged();
     return "kept as " + aside.filename().string();
 }
 

@@ -157,6 +157,36 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileAndIsRetried) {
     EXPECT_EQ(Settings::GetInt("Level"), 6);
 }
 
+// A back end that keeps the data folder in memory (the browser) copies it out when told.
+int changes = 0;
+
+TEST_F(SettingsTest, TheChangeListenerHearsEachWriteAndMoveAsideButNoFailedWrite) {
+    changes = 0;
+    DataDir::SetChangeListener(+[] { ++changes; });
+    ASSERT_TRUE(Settings::SetInt("Level", 5));
+    EXPECT_EQ(changes, 1);
+
+    const auto blocker = dir.Path() / ("settings.json.tmp-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(blocker);
+    {
+        LogCapture log;
+        EXPECT_FALSE(Settings::SetInt("Level", 6));
+    }
+    EXPECT_EQ(changes, 1);
+    std::filesystem::remove(blocker);
+
+    // A broken file moved aside is a change too (and nothing is written over it).
+    WriteText(File(), "{\"Level\": ");
+    Settings::ReloadForTests();
+    {
+        LogCapture log;
+        EXPECT_EQ(Settings::GetInt("Level"), 0);
+    }
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(CorruptFiles().size(), 1u);
+    DataDir::SetChangeListener(nullptr);
+}
+
 TEST_F(SettingsTest, AnUnwritableFolderLeavesTheOldFile) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
