@@ -10,6 +10,7 @@
 #include "game/assembly/room.h"
 #include "game/assembly/scene_values.h"
 #include "game/assembly/ui_layout.h"
+#include "game/services/save_face_points_manager.h"
 #include "game/state/game_manager.h"
 #include "game/steps/step_controller_setup.h"
 
@@ -75,6 +76,9 @@ void AssembleGameScene(Scene& scene) {
 
     SceneObject& table = BuildRoom(scene, v);
     CreateStepController(scene);
+
+    // Before the manager, so the first level's targets are heard when it is spawned.
+    scene.CreateObject("SaveFacePointsManager").AddComponent<SaveFacePointsManager>();
 
     SceneObject& managerObj = scene.CreateObject("GameManager");
     GameManager& manager = managerObj.AddComponent<GameManager>();
