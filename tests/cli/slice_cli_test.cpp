@@ -305,14 +305,21 @@ TEST_F(SliceCli, StepDoneHandsTheRoundedMeshOnAndPutsThePointsOnTheLattice) {
         EXPECT_EQ(FramesOf("GameStepsEvents.ChangeGameStep"), std::vector<int>{601});
         EXPECT_EQ(Published("GameStepsEvents.StepDoneButtonChangeState").back().args,
                   Json::array({false, false}));
-        EXPECT_EQ(Published("GameStepsEvents.HitLblChangeState").back().args.at(0), false);
+        // The lump's hint goes at the change; the sculpting step's own comes half a second on.
+        const auto hints = Published("GameStepsEvents.HitLblChangeState");
+        ASSERT_GE(hints.size(), 2u);
+        EXPECT_EQ(hints[hints.size() - 2].args.at(0), false);
+        EXPECT_EQ(hints.back().args.at(0), true);
 
         const Json s = State();
         EXPECT_EQ(s["GameData"]["CurStep"], 1);
         EXPECT_EQ(s["controller"]["curStep"], 1);
         EXPECT_FALSE(s["controller"]["stepDoneButtonShowed"]);
-        EXPECT_FALSE(s["controller"]["hintShowed"]);
-        EXPECT_TRUE(s["GameData"]["ActivePoints"].empty());  // no sculpting set-up here
+        EXPECT_TRUE(s["controller"]["hintShowed"]);
+        // The sculpting step after the lump gets its set-up: targets, outline, active points.
+        EXPECT_EQ(s["controller"]["curContour"], "Contour0");
+        EXPECT_EQ(s["GameData"]["ActivePoints"].size(),
+                  s["face"]["views"][1]["deformationPoints"].size());
         const Json& views = s["face"]["views"];
         ASSERT_GE(views.size(), 2u);
         EXPECT_FALSE(views[0]["active"]);
@@ -329,9 +336,9 @@ TEST_F(SliceCli, StepDoneHandsTheRoundedMeshOnAndPutsThePointsOnTheLattice) {
             ExpectNear(p["offset"], {x, y, 0}, 1e-4, what);
             EXPECT_TRUE(p["active"]) << what;
         }
-        // The step buttons fade out and the hint goes.
+        // The step button fades out; the label now shows the sculpting hint.
         EXPECT_FALSE(s["ui"]["stepDoneButton"]["active"]);
-        EXPECT_FALSE(s["ui"]["step1Lbl"]["active"]);
+        EXPECT_TRUE(s["ui"]["step1Lbl"]["active"]);
         lattices[rounded] = lattice;
     }
     // The sculpting view's lattice is fitted to the mesh it was handed, so a rounded lump

@@ -110,6 +110,7 @@ void StepController::InitSculpting() {
     }
 
     const bool halve = CurrentLevelId() != kUnhalvedLevelId;
+    std::string untargeted;  // points without a target record, named in one log line
     for (FaceDeformationPoint* p : view->deformationPoints) {
         Transform& t = p->GetTransform();
         t.SetPosition(ffd->GetControlPointWorld(p->index));
@@ -129,9 +130,7 @@ void StepController::InitSculpting() {
             p->targetPos = target->pos;
         } else {
             // Level data should rule this out: without a target the point is left where it is.
-            Log::Write("steps: level " + std::to_string(CurrentLevelId()) +
-                       " has no sculpting target for point " + std::to_string(p->index) +
-                       "; the point stays hidden");
+            untargeted += (untargeted.empty() ? "" : ", ") + std::to_string(p->index);
             p->targetPos = t.GetPosition();
         }
         p->pointStartPos = t.GetPosition();
@@ -153,6 +152,9 @@ void StepController::InitSculpting() {
         curPoints.push_back(p);
     }
 
+    if (!untargeted.empty())
+        Log::Write("steps: level " + std::to_string(CurrentLevelId()) +
+                   " has no sculpting target for point " + untargeted + "; hidden");
     if (curPoints.empty() || cam == nullptr)
         return;  // nothing to show the way to
     const FaceDeformationPoint& first = *curPoints.front();
