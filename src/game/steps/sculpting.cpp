@@ -18,6 +18,7 @@
 #include "game/head/face.h"
 #include "game/state/event_system.h"
 #include "game/state/game_data.h"
+#include "game/steps/sculpt_outline.h"
 #include "game/steps/step_controller.h"
 
 namespace Kelvara {
@@ -36,6 +37,9 @@ constexpr float kSnapTime = 0.1f;
 constexpr float kEffectTime = 0.1f;
 constexpr float kContourAlpha = 0.3f;
 constexpr float kContourFadeTime = 0.3f;
+constexpr float kOutlineWidth = 0.028f;
+// Dark over the pale clay and the warm room; the outline fades to 0.3 of it at the start.
+constexpr Rgba kOutlineColor{0.16f, 0.14f, 0.4f, 1.0f};
 
 int CurrentLevelId() {
     const Level* level = GameData::Instance().CurrentLevel;
@@ -152,6 +156,23 @@ void StepController::InitSculpting() {
         curPoints.push_back(p);
     }
 
+    // The outline shows the head the targets make, not a generic oval.
+    if (SceneObject* contour = curContour.Get()) {
+        auto* filter = contour->GetComponent<MeshFilter>();
+        auto* rend = contour->GetComponent<MeshRenderer>();
+        std::shared_ptr<Mesh> outline =
+            BuildSculptOutline(*view, cam, ContourPosition(*view).z - 0.05f, kOutlineWidth);
+        if (filter != nullptr && rend != nullptr && outline != nullptr) {
+            Transform& ct = contour->GetTransform();
+            ct.SetPosition(Vec3(0));
+            ct.SetRotation(kIdentityQuat);
+            ct.SetLocalScale(Vec3(1));
+            filter->SetMesh(std::move(outline));
+            Rgba c = kOutlineColor;
+            c.a = rend->GetMaterial().GetColor().a;
+            rend->GetMaterial().SetColor(c);
+        }
+    }
     if (!untargeted.empty())
         Log::Write("steps: level " + std::to_string(CurrentLevelId()) +
                    " has no sculpting target for point " + untargeted + "; hidden");
