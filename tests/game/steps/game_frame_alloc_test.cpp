@@ -160,6 +160,22 @@ TEST_F(GameFrame, SculptingAPointAllocatesNothingOnceTheStepRuns) {
     for (int i = 0; i < 3; ++i)
         round();
     EXPECT_EQ(AllocCounter::Count() - before, 0);
+    // A figure for the frame budget, not a timed check: frames of holding and moving a point.
+    Input::FeedPointerDown(grab);
+    loop_->RunFrame();
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 60; ++i, ++frame) {
+        const float a = 0.2f * static_cast<float>(frame);
+        Input::FeedPointerMove(grab + Vec2(40 * std::cos(a), 40 * std::sin(a)));
+        loop_->RunFrame();
+    }
+    const double frameUs =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+            .count() /
+        60.0;
+    std::printf("sculpting step: %.1f us a frame\n", frameUs);
+    Input::FeedPointerUp(grab);
+    loop_->RunFrame();
     EXPECT_GE(GameData::Instance().ActivePoints->size(), 1u);
     EXPECT_GT(glm::distance(point.GetTransform().GetPosition(), point.pointStartPos), 0.0f)
         << "the drag reached the point";
