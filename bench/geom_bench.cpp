@@ -6,6 +6,7 @@
 #include "engine/geom/mesh_deform.h"
 #include "engine/geom/mesh_shapes.h"
 #include "engine/geom/paint.h"
+#include "engine/physics/physics.h"
 
 namespace Kelvara {
 namespace {
@@ -68,6 +69,41 @@ void BM_FFD_MoveOnePointFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.Vertices()));
 }
 BENCHMARK(BM_FFD_MoveOnePointFrame);
+
+// A whole sculpting frame as the game runs it: the finger moves a handle, the handle's lattice
+// point follows, the stack applies (lattice, seamless normals, bounds) and the head's collider
+// refits for the next ray.
+void BM_SculptingFullFrame(benchmark::State& state) {
+    Scene scene;
+    SceneObject& obj = scene.CreateObject("Head");
+    auto mesh = MakeHead();
+    obj.AddComponent<MeshFilter>(mesh);
+    obj.AddComponent<SpherifyModifier>();
+    FfdModifier& ffd = obj.AddComponent<FfdModifier>();
+    ModifyObject& stack = obj.AddComponent<ModifyObject>();
+    stack.SetMesh(mesh);
+    stack.MeshUpdated();
+    MeshCollider& collider = obj.AddComponent<MeshCollider>();
+    collider.SetMesh(stack.GetWorkingMesh());
+    SceneObject& handle = scene.CreateObject("Handle");
+    const Vec3 start = 0.5f * ffd.GetControlPointWorld(8);
+    const Vec3 offset(start.x, start.y, 0);
+    RaycastHit hit;
+    float t = 0;
+    for (auto _ : state) {
+        t += 0.05f;
+        Transform& h = handle.GetTransform();
+        h.SetPosition(start + Vec3(0.2f * std::sin(t), 0.15f * std::cos(t), 0));
+        const Vec3 p = h.GetPosition();
+        const float z = ffd.GetControlPointWorld(17).z;
+        ffd.SetControlPointWorld(17, Vec3(p.x + offset.x, p.y + offset.y, z));
+        stack.Apply();
+        benchmark::DoNotOptimize(Physics::Raycast(Vec3(0, 0, -3), Vec3(0, 0, 1), hit));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mesh->GetVertexCount()));
+}
+BENCHMARK(BM_SculptingFullFrame);
 
 // A frame of the box step: the percentage changed, the stack applied.
 void BM_Spherify_Frame(benchmark::State& state) {

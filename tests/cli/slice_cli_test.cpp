@@ -305,14 +305,21 @@ TEST_F(SliceCli, StepDoneHandsTheRoundedMeshOnAndPutsThePointsOnTheLattice) {
         EXPECT_EQ(FramesOf("GameStepsEvents.ChangeGameStep"), std::vector<int>{601});
         EXPECT_EQ(Published("GameStepsEvents.StepDoneButtonChangeState").back().args,
                   Json::array({false, false}));
-        EXPECT_EQ(Published("GameStepsEvents.HitLblChangeState").back().args.at(0), false);
+        // The lump's hint goes at the change; the sculpting step's own comes half a second on.
+        const auto hints = Published("GameStepsEvents.HitLblChangeState");
+        ASSERT_GE(hints.size(), 2u);
+        EXPECT_EQ(hints[hints.size() - 2].args.at(0), false);
+        EXPECT_EQ(hints.back().args.at(0), true);
 
         const Json s = State();
         EXPECT_EQ(s["GameData"]["CurStep"], 1);
         EXPECT_EQ(s["controller"]["curStep"], 1);
         EXPECT_FALSE(s["controller"]["stepDoneButtonShowed"]);
-        EXPECT_FALSE(s["controller"]["hintShowed"]);
-        EXPECT_TRUE(s["GameData"]["ActivePoints"].empty());  // no sculpting set-up here
+        EXPECT_TRUE(s["controller"]["hintShowed"]);
+        // The sculpting step after the lump gets its set-up: targets, outline, active points.
+        EXPECT_EQ(s["controller"]["curContour"], "Contour0");
+        EXPECT_EQ(s["GameData"]["ActivePoints"].size(),
+                  s["face"]["views"][1]["deformationPoints"].size());
         const Json& views = s["face"]["views"];
         ASSERT_GE(views.size(), 2u);
         EXPECT_FALSE(views[0]["active"]);
@@ -329,14 +336,66 @@ TEST_F(SliceCli, StepDoneHandsTheRoundedMeshOnAndPutsThePointsOnTheLattice) {
             ExpectNear(p["offset"], {x, y, 0}, 1e-4, what);
             EXPECT_TRUE(p["active"]) << what;
         }
-        // The step buttons fade out and the hint goes.
+        // The step button fades out; the label now shows the sculpting hint.
         EXPECT_FALSE(s["ui"]["stepDoneButton"]["active"]);
-        EXPECT_FALSE(s["ui"]["step1Lbl"]["active"]);
+        EXPECT_TRUE(s["ui"]["step1Lbl"]["active"]);
         lattices[rounded] = lattice;
     }
     // The sculpting view's lattice is fitted to the mesh it was handed, so a rounded lump
     // gives another lattice than an untouched one.
     EXPECT_NE(lattices[0], lattices[1]);
+}
+
+// ---- the sculpting step through the pointer ----------------------------------------------
+
+// Plays the box step, reads where the points and their targets are from the state dump, then
+// plays it again dragging every point onto its target (or `away` to the right of it).
+TEST_F(SliceCli, PointsDraggedOntoTheirTargetsSnapAndTheSculptingStepScores) {
+    const std::string boxStep =
+        std::string(kCloseTaskPanel) + Drag(6.0, 1500, 700) + Click(10.0, "stepDoneButton");
+    ASSERT_EQ(Run(boxStep, "--seconds 11"), 0) << output;
+    const Json before = State();
+    const double w = before["screen"][0].get<double>(), h = before["screen"][1].get<double>();
+    struct Case {
+        const char* name;
+        double away;  // world units right of the target for the first point, the rest on it
+        bool firstSnaps;
+    } cases[] = {
+        {"all on", 0.0, true}, {"first 0.28 off", 0.28, true}, {"first 0.32 off", 0.32, false}};
+    for (const Case& c : cases) {
+        std::string script = boxStep;
+        double t = 11.5;
+        size_t active = 0;
+        for (const Json& p : before["face"]["views"][1]["deformationPoints"]) {
+            if (!p["active"])
+                continue;
+            const double away = active++ == 0 ? c.away : 0.0;
+            const double x0 = p["screen"][0].get<double>(), y0 = p["screen"][1].get<double>();
+            const double dx =
+                (p["targetPos"][0].get<double>() + away - p["position"][0].get<double>()) * w / 1.5;
+            const double dy =
+                (p["targetPos"][1].get<double>() - p["position"][1].get<double>()) * h / 1.5;
+            script += "{\"t\":" + std::to_string(t) + ",\"drag\":[" + Point(x0, y0) + "," +
+                      Point(x0 + dx, y0 + dy) + "],\"duration\":0.3}\n";
+            t += 0.8;  // the other points grow back before the next grab
+        }
+        ASSERT_GT(active, 2u);
+        script += Click(t + 1.2, "stepDoneButton");
+        ASSERT_EQ(Run(script, "--seconds " + std::to_string(t + 2)), 0) << c.name << "\n" << output;
+        const Json s = State();
+        size_t placed = 0, k = 0;
+        for (const Json& p : s["face"]["views"][1]["deformationPoints"]) {
+            if (!p["active"])
+                continue;
+            const bool expected = k++ > 0 || c.firstSnaps;
+            EXPECT_EQ(p["rightPlace"], expected) << c.name << " point " << p["index"];
+            placed += p["rightPlace"].get<bool>();
+        }
+        EXPECT_EQ(Published("SoundEvents.PlaySculptingPointMagnetSound").size(), placed) << c.name;
+        // More than half in place: the step counts.
+        EXPECT_FLOAT_EQ(s["level"]["steps"][1]["score"].get<float>(), 0.1f) << c.name;
+        EXPECT_EQ(s["GameData"]["CurStep"], 2) << c.name;
+    }
 }
 
 // ---- sound and vibration toggles ---------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "game/assembly/scene_values.h"
 #include "game/assembly/service_behaviours.h"
 #include "game/assembly/ui_layout.h"
+#include "game/services/save_face_points_manager.h"
 #include "game/state/game_manager.h"
 #include "game/steps/step_controller_setup.h"
 
@@ -78,6 +79,9 @@ void AssembleGameScene(Scene& scene) {
     CreateStepController(scene);
     // Sound, haptics and analytics: they only listen to the bus.
     AddServiceBehaviours(scene);
+
+    // Before the manager, so the first level's targets are heard when it is spawned.
+    scene.CreateObject("SaveFacePointsManager").AddComponent<SaveFacePointsManager>();
 
     SceneObject& managerObj = scene.CreateObject("GameManager");
     GameManager& manager = managerObj.AddComponent<GameManager>();

@@ -13,6 +13,7 @@
 #include "engine/scene/scene.h"
 #include "game/assembly/feature_templates.h"
 #include "game/assembly/game_content.h"
+#include "game/assembly/task_head_shape.h"
 #include "game/data/level.h"
 #include "game/data/prefabs.h"
 #include "game/ui/view_records.h"  // Required for: PaintColorButton
@@ -182,7 +183,7 @@ TaskHead BuildTaskHead(const Level& level, const PrefabsSO& prefabs) {
     Material clay("Clay", result.color);
     clay.SetSmoothness(0.1f);
     result.head->AddComponent<MeshFilter>(
-        std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(kHeadRadius, 20)));
+        std::make_shared<Mesh>(BuildTargetShapedHead(level, kHeadRadius)));
     result.head->AddComponent<MeshRenderer>(std::vector<Material>{clay});
 
     for (const Step& step : level.steps) {

@@ -98,6 +98,15 @@ Json DumpPlaced(const PlayceableView* item) {
     return item == nullptr ? Json(nullptr) : Json(true);
 }
 
+// Pixels through the main camera, origin bottom left: where a finger would touch it.
+Json ScreenOf(Vec3 world) {
+    const Camera* cam = Camera::Main();
+    if (cam == nullptr)
+        return nullptr;
+    const Vec3 s = cam->WorldToScreenPoint(world);
+    return Json::array({EventArgToJson(s.x), EventArgToJson(s.y)});
+}
+
 Json DumpFace(const Face& face) {
     Json views = Json::array();
     Json cur = nullptr;
@@ -110,6 +119,7 @@ Json DumpFace(const Face& face) {
         for (const FaceDeformationPoint* p : view->deformationPoints) {
             points.push_back({{"index", p->index},
                               {"position", EventArgToJson(p->GetTransform().GetPosition())},
+                              {"screen", ScreenOf(p->GetTransform().GetPosition())},
                               {"targetPos", EventArgToJson(p->targetPos)},
                               {"offset", EventArgToJson(p->offset)},
                               {"pointStartPos", EventArgToJson(p->pointStartPos)},
@@ -127,6 +137,7 @@ Json DumpFace(const Face& face) {
         views.push_back({{"name", obj.GetName()},
                          {"active", obj.IsActiveSelf()},
                          {"position", EventArgToJson(obj.GetTransform().GetPosition())},
+                         {"screen", ScreenOf(obj.GetTransform().GetPosition())},
                          {"rotation", EventArgToJson(obj.GetTransform().GetEulerAngles())},
                          {"spherify", view->_spherify != nullptr
                                           ? EventArgToJson(view->_spherify->GetPercentage())

@@ -132,6 +132,10 @@ void StepController::ChangeFromBoxToSphere(int i) {
     AdvanceSharedState(i);
     curStep = data.CurStep;
     ClearFlags();
+    // A sculpting step after the lump gets its full set-up (targets, outline, active points,
+    // tutor); without it the step could never be scored.
+    if (curStep->type == StepType::sculpting)
+        InitSculpting();
 }
 
 void StepController::ChangeFromSculpting(int i) {

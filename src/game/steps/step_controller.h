@@ -104,6 +104,10 @@ public:
 
     // Set-ups the step change and the start call into.
     void InitSculpting();
+    // Recolours the point and its target marker by their distance, which it returns.
+    float ChangeDeformationPointColor(FaceDeformationPoint& point);
+    // The snap: the point slides onto its target, then its lattice points jump after it.
+    void MovePointToTargetPos(FaceDeformationPoint& point);
     void SpawnPlaceAbles(PlaceableType type);
     // The place-items parts of the step change that work on the feature items.
     void HidePlaceableChoices();
@@ -124,6 +128,8 @@ private:
     void ClearFlags();
     // The face view at `i`, or none with one log line naming the level.
     FaceView* GetViewOrReport(int i, const char* what);
+    // Where the sculpting outline goes: over the head, at the depth of its points.
+    Vec3 ContourPosition(const FaceView& view) const;
 
     Subscriptions subscriptions;
     bool levelFinished_ = false;

@@ -2,6 +2,7 @@
 // lump (input, clicks, behaviours, tweens, deformation) allocates nothing on the heap.
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "engine/physics/physics.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/frame_loop.h"
+#include "engine/scene/camera.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/assembly/game_content.h"
@@ -116,6 +118,67 @@ TEST_F(GameFrame, DraggingTheLumpAllocatesNothingOnceTheLevelRuns) {
     // A figure for the frame budget, not a timed check.
     std::printf("box step: %.1f us a frame\n", frameUs);
     EXPECT_NE(box->_spherify->GetPercentage(), startPercentage) << "the drag reached the lump";
+}
+
+TEST_F(GameFrame, SculptingAPointAllocatesNothingOnceTheStepRuns) {
+    RunSeconds(1.5);
+    Tap("taskPanelOkButton");
+    RunSeconds(4.0);
+    ASSERT_TRUE(GameData::Instance().GameStarted);
+    Input::FeedPointerDown(Vec2(540, 1500));
+    loop_->RunFrame();
+    Input::FeedPointerMove(Vec2(540, 900));
+    loop_->RunFrame();
+    Input::FeedPointerUp(Vec2(540, 900));
+    RunSeconds(3.5);  // the step-done button comes 3 s after the press
+    Tap("stepDoneButton");
+    RunSeconds(1.0);
+    GameData& data = GameData::Instance();
+    ASSERT_FALSE(data.ActivePoints->empty());
+    FaceDeformationPoint& point = *data.ActivePoints->front();
+    const Camera* cam = Camera::Main();
+    ASSERT_NE(cam, nullptr);
+    const Vec3 at = cam->WorldToScreenPoint(point.GetTransform().GetPosition());
+    const Vec2 grab(at.x, at.y);
+
+    // Grabs, small circles, lets go: the first rounds warm every cache.
+    int frame = 0;
+    const auto round = [&] {
+        Input::FeedPointerDown(grab);
+        loop_->RunFrame();
+        for (int i = 0; i < 30; ++i, ++frame) {
+            const float a = 0.2f * static_cast<float>(frame);
+            Input::FeedPointerMove(grab + Vec2(40 * std::cos(a), 40 * std::sin(a)));
+            loop_->RunFrame();
+        }
+        Input::FeedPointerUp(grab);
+        RunSeconds(0.4);  // the others grow back before the next grab
+    };
+    for (int i = 0; i < 4; ++i)
+        round();
+    const long before = AllocCounter::Count();
+    for (int i = 0; i < 3; ++i)
+        round();
+    EXPECT_EQ(AllocCounter::Count() - before, 0);
+    // A figure for the frame budget, not a timed check: frames of holding and moving a point.
+    Input::FeedPointerDown(grab);
+    loop_->RunFrame();
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 60; ++i, ++frame) {
+        const float a = 0.2f * static_cast<float>(frame);
+        Input::FeedPointerMove(grab + Vec2(40 * std::cos(a), 40 * std::sin(a)));
+        loop_->RunFrame();
+    }
+    const double frameUs =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+            .count() /
+        60.0;
+    std::printf("sculpting step: %.1f us a frame\n", frameUs);
+    Input::FeedPointerUp(grab);
+    loop_->RunFrame();
+    EXPECT_GE(GameData::Instance().ActivePoints->size(), 1u);
+    EXPECT_GT(glm::distance(point.GetTransform().GetPosition(), point.pointStartPos), 0.0f)
+        << "the drag reached the point";
 }
 
 }  // namespace

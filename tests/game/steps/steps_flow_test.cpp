@@ -26,6 +26,7 @@
 #include "game/data/level.h"
 #include "game/data/spray.h"
 #include "game/head/face.h"
+#include "game/services/save_face_points_manager.h"
 #include "game/state/event_system.h"
 #include "game/state/game_data.h"
 #include "game/steps/step_controller.h"
@@ -332,6 +333,9 @@ TEST_F(StepFlowTest, TheRoundedMeshIsHandedToTheSculptingView) {
     Frame();
     std::shared_ptr<Mesh> rounded = View(0).filter->GetSharedMesh();
     const std::vector<Vec3> roundedPositions = rounded->GetPositions();
+    GameData& data = GameData::Instance();
+    for (int index : {0, 4, 8})
+        data.TargetPoints->emplace_back(index, Vec3(0.5f, 0.5f, -3.7f));
 
     EventSystem::Instance().GameStepsEvents.ChangeGameStep.Publish();
     FaceView& box = View(0);
@@ -363,14 +367,15 @@ TEST_F(StepFlowTest, TheRoundedMeshIsHandedToTheSculptingView) {
     EXPECT_NEAR(glm::distance(sculpt.ffd3X3X3->GetControlPointWorld(13), kHeadPosition), 0.0f,
                 0.05f);
 
-    GameData& data = GameData::Instance();
     EXPECT_EQ(data.CurStep, &level_.steps[1]);
     EXPECT_EQ(controller_->curStep, &level_.steps[1]);
     EXPECT_FALSE(controller_->stepDoneButtonShowed);
     EXPECT_FALSE(controller_->hintShowed);
     EXPECT_EQ(level_.steps[0].score, 0.1f);
-    EXPECT_TRUE(data.ActivePoints->empty());
-    EXPECT_EQ(data.CurFace->CurView, nullptr);
+    // The sculpting step after the lump gets its own set-up, so it can be scored.
+    EXPECT_EQ(data.ActivePoints->size(), 3u);
+    EXPECT_EQ(controller_->curPoints.size(), 3u);
+    EXPECT_EQ(data.CurFace->CurView, &sculpt);
     EXPECT_EQ(Find("button hide").size(), 1u);
     EXPECT_EQ(Find("hint hide").size(), 1u);
 }
@@ -510,6 +515,9 @@ TEST_F(StepFlowTest, TheFirstAuthoredLevelHandsItsBallToTheSculptingView) {
     data.CurrentLevel = &level;
     data.CurStep = &level.steps.front();
     data.CurFace = std::make_unique<Face>(level, &scene_);
+    SceneObject& targets = scene_.CreateObject("SaveFacePointsManager");
+    targets.AddComponent<SaveFacePointsManager>().LoadPoints(level.id);
+    ASSERT_FALSE(data.TargetPoints->empty());
     Start();
     Input::FeedPointerDown(Vec2(540, 0.9f * ScreenHeight()));
     Frame();
@@ -530,6 +538,8 @@ TEST_F(StepFlowTest, TheFirstAuthoredLevelHandsItsBallToTheSculptingView) {
         EXPECT_NEAR(p->GetTransform().GetPosition().y, 0.5f * lattice.y, 1e-4f);
     }
     EXPECT_EQ(data.CurStep, &level.steps[1]);
+    EXPECT_EQ(data.ActivePoints->size(), sculpt.deformationPoints.size());
+    EXPECT_NE(controller_->curContour, nullptr);
     scene_.TearDown();  // before the content's templates go
 }
 
