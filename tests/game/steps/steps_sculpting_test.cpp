@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,9 @@ protected:
         bus.GameStepsEvents.StepDoneButtonChangeState.SubscribeKey(
             this, [this](bool show, bool) { Record(show ? "button" : "button hide"); });
         bus.GameStepsEvents.HitLblChangeState.SubscribeKey(
-            this,
-            [this](bool show, const std::string& t) { Record(show ? "hint " + t : "hint hide"); });
+            this, [this](bool show, const std::optional<std::string>& t) {
+                Record(show ? "hint " + t.value_or("") : "hint hide");
+            });
         bus.GameStepsEvents.HandTutorStateChange.SubscribeKey(
             this, [this](bool show, Vec3 a, Vec3 b) {
                 Record(show ? "hand" : "hand hide");
