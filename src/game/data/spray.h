@@ -1,6 +1,10 @@
 #pragma once
 // The spray can of the painting step: one is made from the catalogue's template per colour
 // choice and destroyed when the step ends or is reset.
+//
+// The can aims itself: every frame it sends its brush to where the line from the camera through
+// the can's position meets the head, so the paint lands on what the player sees just above the
+// nozzle. The brush then paints there in its own late update. Off the head the brush rests.
 
 #include "engine/scene/scene.h"
 
@@ -8,14 +12,20 @@ namespace Kelvara {
 
 class MeshRenderer;
 class ParticleEmitter;
-class PaintSphere;
+class PaintBrush;
 
 class Spray : public ComponentT<Spray, Behaviour> {
 public:
     MeshRenderer* rend = nullptr;            // its third material takes the darker shade
     ParticleEmitter* sprayEffect = nullptr;  // start colour = the chosen colour
-    PaintSphere* paintSphere = nullptr;      // the brush; set by the painting service
+    PaintBrush* paintSphere = nullptr;       // the brush; its colour is the chosen colour
 
+    // How far past the can the spray still paints (the head sits well inside it).
+    static constexpr float kReach = 4.0f;
+
+    // Aims the brush for this frame. True when the spray meets the head.
+    bool Aim();
+    void Update() override;
     void RemapReferences(const CloneMap& map) override;
 };
 
