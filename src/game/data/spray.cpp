@@ -1,5 +1,7 @@
 #include "game/data/spray.h"
 
+#include <algorithm>
+
 #include "engine/geom/material.h"
 #include "engine/geom/paint.h"
 #include "engine/physics/physics.h"
@@ -19,12 +21,32 @@ bool Spray::Aim() {
         const Vec3 dir = can - from;
         const float toCan = glm::length(dir);
         // From the camera, so a can that dips into the head's front still paints its surface.
-        onHead = toCan > 0 && Physics::Raycast(from, dir, hit, toCan + kReach, 1u << Layers::Face);
+        const uint32_t face = 1u << Layers::Face;
+        // The mist is wider than a line: a spray that just passes the head's edge still wets it.
+        onHead = toCan > 0 && (Physics::Raycast(from, dir, hit, toCan + kReach, face) ||
+                               Physics::SphereCast(from, kMistRadius, dir, hit, toCan + kReach, face));
     }
     paintSphere->active = onHead;
-    if (onHead)
-        paintSphere->GetTransform().SetPosition(hit.point);
-    return onHead;
+    if (!onHead) {
+        hadSpot_ = false;
+        return false;
+    }
+    Transform& brush = paintSphere->GetTransform();
+    if (hadSpot_) {
+        const float gap = glm::length(hit.point - lastSpot_);
+        const float step = 0.5f * paintSphere->radius;
+        // Bounded, so one wild frame cannot stall the game.
+        const int between = step > 0 ? std::min(static_cast<int>(gap / step), kMaxFill) : 0;
+        for (int k = 1; k <= between; ++k) {
+            const float f = static_cast<float>(k) / static_cast<float>(between + 1);
+            brush.SetPosition(lastSpot_ + (hit.point - lastSpot_) * f);
+            paintSphere->StampNow();
+        }
+    }
+    brush.SetPosition(hit.point);
+    lastSpot_ = hit.point;
+    hadSpot_ = true;
+    return true;
 }
 
 void Spray::Update() {
