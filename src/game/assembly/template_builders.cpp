@@ -74,7 +74,7 @@ bool BuildSpray(SceneObject& root, const Json::Value& entry, std::string&) {
     spray.sprayEffect = &mist;
     SceneObject& brush = root.CreateChild("PaintSphere");
     spray.paintSphere = &brush.AddComponent<PaintBrush>();
-    spray.paintSphere->radius = ReadFloat(entry, "brushRadius", 0.25f);
+    spray.paintSphere->radius = ReadFloat(entry, "brushRadius", 0.33f);
     spray.paintSphere->active = false;  // until the can first meets the head
     return true;
 }

@@ -23,8 +23,9 @@ bool Spray::Aim() {
         // From the camera, so a can that dips into the head's front still paints its surface.
         const uint32_t face = 1u << Layers::Face;
         // The mist is wider than a line: a spray that just passes the head's edge still wets it.
-        onHead = toCan > 0 && (Physics::Raycast(from, dir, hit, toCan + kReach, face) ||
-                               Physics::SphereCast(from, kMistRadius, dir, hit, toCan + kReach, face));
+        onHead =
+            toCan > 0 && (Physics::Raycast(from, dir, hit, toCan + kReach, face) ||
+                          Physics::SphereCast(from, kMistRadius, dir, hit, toCan + kReach, face));
     }
     paintSphere->active = onHead;
     if (!onHead) {

@@ -307,7 +307,7 @@ struct HeadCase {
 class PaintingShapesTest : public PaintingStepTest,
                            public ::testing::WithParamInterface<HeadCase> {};
 
-TEST_P(PaintingShapesTest, DISABLED_TwoTurnsPaintTheWholeHead) {
+TEST_P(PaintingShapesTest, TwoTurnsPaintTheWholeHead) {
     const HeadCase c = GetParam();
     ReachPainting();
     // The head keeps its place on the stand: stretched about its centre.
