@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,7 +164,7 @@ protected:
     // passes the head's top, then down until it passes its bottom. The player watches the spray,
     // not the can, so the turning points are where the line from the camera through the can
     // leaves the head, with a little overshoot.
-    void SweepTurns(int turns, float speed) {
+    void SweepTurns(int turns, float speed, const std::function<void()>& everyFrame = {}) {
         const Vec2 screen = Camera::GetScreenSize();
         const Vec3 cam = Camera::Main()->GetTransform().GetPosition();
         const Vec3 head = View(1).GetTransform().GetPosition();
@@ -184,6 +186,8 @@ protected:
             y += dir * speed;
             Input::FeedPointerMove(Vec2(x, y));
             Frame();
+            if (everyFrame)
+                everyFrame();
         }
         Input::FeedPointerUp(Vec2(x, y));
         Frame();
@@ -296,6 +300,49 @@ TEST_F(PaintingStepTest, TwoSweepingTurnsPaintTheWholeHeadAndOfferTheButtonOnce)
     EXPECT_LT(vibrations_, progressUpdates_);
     EXPECT_EQ(progressUpdates_, 1 + 720);  // the press and every move, not the release
     ASSERT_EQ(buttonShownAt_.size(), 1u);
+}
+
+// What a spraying frame costs: the can's aim and stamps and the painted share, and how much of
+// the texture the renderer has to send again (only the changed rectangle).
+TEST_F(PaintingStepTest, ASprayFrameSendsOnlyThePaintedRectangle) {
+    ReachPainting();
+    Pick();
+    Texture& tex = *PaintService::GetFirstPaintable()->GetTexture();
+    tex.TakeDirtyRect();
+    const size_t full = size_t(tex.GetWidth()) * size_t(tex.GetHeight()) * 4;
+    size_t maxBytes = 0, sumBytes = 0, frames = 0, maxStamp = 0;
+    Spray& can = *Can();
+    using Clock = std::chrono::steady_clock;
+    double maxMicros = 0, sumMicros = 0, maxAim = 0;
+    SweepTurns(1, 8.0f, [&] {
+        const Texture::Rect r = tex.TakeDirtyRect();
+        const size_t bytes = r.IsEmpty() ? 0 : size_t(r.x1 - r.x0) * size_t(r.y1 - r.y0) * 4;
+        maxBytes = std::max(maxBytes, bytes);
+        sumBytes += bytes;
+        ++frames;
+        // The same work again, timed on its own: aim (with the fill-in stamps), the brush's
+        // stamp and the share the step reads.
+        const auto t0 = Clock::now();
+        can.Aim();
+        const double aimUs = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        maxAim = std::max(maxAim, aimUs);
+        size_t changed = can.paintSphere->active ? can.paintSphere->StampNow() : 0;
+        const float ratio = PaintService::GetPaintedRatio();
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        maxStamp = std::max(maxStamp, changed);
+        maxMicros = std::max(maxMicros, us);
+        sumMicros += us;
+        EXPECT_GE(ratio, 0.0f);
+        tex.TakeDirtyRect();
+    });
+    std::printf("[ figure ] upload per frame: mean %zu bytes, max %zu bytes (full texture %zu)\n",
+                sumBytes / frames, maxBytes, full);
+    std::printf("[ figure ] aim + stamps + ratio: mean %.1f us, max %.1f us\n",
+                sumMicros / double(frames), maxMicros);
+    std::printf("[ figure ] of which the aim (ray, mist cast, fill-in stamps): max %.1f us\n",
+                maxAim);
+    EXPECT_LT(maxBytes, full) << "a frame sent the whole texture";
+    EXPECT_GT(sumBytes, 0u);
 }
 
 // Sculpted heads come out narrower, wider, taller or flatter than the ball, and players sweep
