@@ -17,6 +17,7 @@
 #include "game/assembly/task_picture.h"
 #include "game/data/level.h"
 #include "game/data/prefabs.h"
+#include "game/ui/view_records.h"
 #include "offscreen_suite.h"
 
 namespace Kelvara {
@@ -120,8 +121,7 @@ TEST_F(PreviewTest, EveryLevelsTaskPictureShowsItsTargetColourAndIsDrawnOnce) {
     const PrefabsSO& prefabs = content->catalogue->prefabs;
     std::vector<Rgba> palette;
     for (const SceneObject* button : prefabs.painColorButtonPrefabs)
-        palette.push_back(
-            button->GetComponentInChildren<MeshRenderer>(true)->GetMaterial(0).GetColor());
+        palette.push_back(button->GetComponentInChildren<PaintColorButton>(true)->curColor);
     ASSERT_GE(palette.size(), 2u);
 
     ClearTaskSpriteCache();

@@ -6,6 +6,7 @@
 #include "engine/geom/material.h"
 #include "engine/geom/mesh.h"
 #include "engine/geom/mesh_shapes.h"
+#include "engine/geom/paint.h"
 #include "engine/scene/scene.h"
 #include "game/assembly/face_view_templates.h"
 #include "game/data/spray.h"
@@ -48,16 +49,33 @@ bool BuildContour(SceneObject& root, const Json::Value& entry, std::string&) {
     return true;
 }
 
-bool BuildSpray(SceneObject& root, const Json::Value&, std::string&) {
+bool BuildSpray(SceneObject& root, const Json::Value& entry, std::string&) {
     Spray& spray = root.AddComponent<Spray>();
-    spray.rend = &AddShape(root, BuildCylinder(0.08f, 0.3f, 16),
+    // The can hangs below and in front of its position, so the spot it paints (on the line from
+    // the camera through that position) shows just above the nozzle and the can never dips
+    // into the head.
+    SceneObject& can = root.CreateChild("SprayCan");
+    can.GetTransform().SetLocalPosition(Vec3(0, -0.3f, -0.6f));
+    can.GetTransform().SetLocalEulerAngles(Vec3(-20, 0, 0));
+    spray.rend = &AddShape(can, BuildCylinder(0.08f, 0.3f, 16),
                            Material("SprayBody", Rgba(0.9f, 0.9f, 0.9f, 1)));
     // Three materials: body, cap, and the colour band that takes the darker shade.
     spray.rend->GetMaterials().push_back(Material("SprayCap", Rgba(0.3f, 0.3f, 0.3f, 1)));
     spray.rend->GetMaterials().push_back(Material("SprayBand", Rgba(1, 1, 1, 1)));
     SceneObject& effect = root.CreateChild("SprayEffect");
+    effect.GetTransform().SetLocalPosition(Vec3(0, -0.12f, -0.5f));
     effect.SetActive(false);
-    spray.sprayEffect = &effect.AddComponent<ParticleEmitter>();
+    ParticleEmitter& mist = effect.AddComponent<ParticleEmitter>();
+    mist.rate = 90;
+    mist.speed = 1.6f;
+    mist.lifetime = 0.35f;
+    mist.size = 0.06f;
+    mist.coneAngle = 12;
+    spray.sprayEffect = &mist;
+    SceneObject& brush = root.CreateChild("PaintSphere");
+    spray.paintSphere = &brush.AddComponent<PaintBrush>();
+    spray.paintSphere->radius = ReadFloat(entry, "brushRadius", 0.33f);
+    spray.paintSphere->active = false;  // until the can first meets the head
     return true;
 }
 

@@ -4,9 +4,11 @@
 // BuildUi, templates.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "engine/base/json.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "game/assembly/task_picture.h"
@@ -32,6 +34,7 @@ const Rgba kGoldInk(0.72f, 0.47f, 0.05f, 1);
 
 constexpr float kToggleSize = 140;
 constexpr float kDeveloperButtonSize = 120;
+constexpr float kColorButtonSize = 210;
 
 // Shared pictures: images that show the same shape share one sprite.
 struct Sprites {
@@ -310,6 +313,37 @@ bool BuildTappingHand(SceneObject& root, const Json::Value&, std::string&) {
     return true;
 }
 
+// A big round colour button: a white rim around the colour, whose record the row reads. The
+// face gets the record's colour when the row is built.
+bool BuildPaintColorButton(SceneObject& root, const Json::Value& entry, std::string& error) {
+    auto index = entry.find("buttonIndex");
+    if (index == entry.end() || !index->is_number_integer()) {
+        error = "a colour button needs an integer \"buttonIndex\"";
+        return false;
+    }
+    const auto color = entry.contains("color") ? Json::ToRgba(entry["color"]) : std::nullopt;
+    const auto darker =
+        entry.contains("darkerColor") ? Json::ToRgba(entry["darkerColor"]) : std::nullopt;
+    if (!color || !darker) {
+        error = "a colour button needs \"color\" and \"darkerColor\" as [r,g,b,a]";
+        return false;
+    }
+    root.SetLayer(Layers::UI);
+    root.AddComponent<RectTransform>().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f},
+                                                   {kColorButtonSize, kColorButtonSize}, {0, 0});
+    AddImage(root, Sprite::MakeCircle("ColorButtonRim", true), kWhite);
+    SceneObject& face = Box(root, "ColorButtonFace", {0.5f, 0.5f},
+                            {kColorButtonSize - 28, kColorButtonSize - 28}, {0, 0});
+    face.SetLayer(Layers::UI);
+    auto& record = root.AddComponent<PaintColorButton>();
+    record.buttonIndex = index->get<int>();
+    record.curColor = *color;
+    record.darkerColor = *darker;
+    record.curButtonImage = &AddImage(face, Sprite::MakeCircle("ColorButtonFace", false), *color);
+    record.curButton = &root.AddComponent<Button>();
+    return true;
+}
+
 }  // namespace
 
 // ---- BuildUi --------------------------------------------------------------------------------
@@ -336,6 +370,7 @@ UIManager& BuildUi(Scene& scene, const UiLayoutOptions& options) {
 
 void RegisterUiTemplateBuilders() {
     RegisterTemplateBuilder("tappingHand", BuildTappingHand);
+    RegisterTemplateBuilder("paintColorButton", BuildPaintColorButton);
 }
 
 }  // namespace Kelvara

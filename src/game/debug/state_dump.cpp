@@ -5,6 +5,7 @@
 
 #include "engine/geom/material.h"
 #include "engine/geom/mesh_deform.h"
+#include "engine/geom/paint.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
@@ -66,6 +67,18 @@ Json DumpGameData(const GameData& d) {
     return j;
 }
 
+// The spray can by where it is: in the world and on the screen.
+Json DumpSpray(const Step& s) {
+    const Spray* spray = s.spray;
+    if (spray == nullptr)
+        return nullptr;
+    const Vec3 at = spray->GetTransform().GetPosition();
+    const Camera* cam = Camera::Main();
+    const Vec3 screen = cam != nullptr ? cam->WorldToScreenPoint(at) : Vec3(0, 0, 0);
+    return {{"position", EventArgToJson(at)},
+            {"screen", {EventArgToJson(screen.x), EventArgToJson(screen.y)}}};
+}
+
 Json DumpLevel(const Level& lv) {
     Json steps = Json::array();
     for (const Step& s : lv.steps) {
@@ -81,7 +94,7 @@ Json DumpLevel(const Level& lv) {
                          {"faceContour", s.faceContourName},
                          {"paintColor", EventArgToJson(s.paintColor)},
                          {"paintFillAmount", EventArgToJson(s.paintFillAmount)},
-                         {"spray", s.spray != nullptr}});
+                         {"spray", DumpSpray(s)}});
     }
     return {{"id", lv.id},
             {"levelTaskSprite", lv.levelTaskSprite},
@@ -149,7 +162,11 @@ Json DumpFace(const Face& face) {
                          {"mouth", DumpPlaced(view->mouth)},
                          {"ears", DumpPlaced(view->ears)}});
     }
-    return {{"CurView", cur}, {"views", std::move(views)}};
+    // The share of the current view that the brush has painted, as the step reads it.
+    Json ratio = nullptr;
+    if (face.CurView != nullptr && face.CurView->painCounter != nullptr)
+        ratio = EventArgToJson(face.CurView->painCounter->GetRatio());
+    return {{"CurView", cur}, {"paintRatio", ratio}, {"views", std::move(views)}};
 }
 
 Json DumpController(const StepController& c) {

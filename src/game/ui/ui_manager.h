@@ -9,8 +9,9 @@
 // that tween completes. A fade never stops a fade already running on the same group.
 //
 // Files: ui_manager.cpp (wiring, fades, main screen, buttons and toggles), task_panel.cpp (the
-// task panel and the opening camera flight), ui_manager_later.cpp (the handlers the colour row,
-// the tutorial hands and the end of level fill in).
+// task panel and the opening camera flight), color_pick_panel.cpp (the colour row, the paint bar
+// and the looping spray hand), ui_manager_later.cpp (the handlers the sliding hand
+// and the end of level fill in).
 
 #include <optional>
 #include <string>
@@ -90,6 +91,9 @@ public:
     void ColorPickButtonClicked(PaintColorButton& curButton);
     void PaintProgressBarChangeState(bool show);
     void UpdateProgressBar(float value);
+    // The bar's label: the whole percent nearest to value x 100, halves to even ("12%" for
+    // 0.125).
+    static std::string PercentLabel(float value);
 
     // Tutorial hands.
     void HandTutorChangeState(bool show, Vec3 startPos, Vec3 destPos);
@@ -110,6 +114,11 @@ private:
     void OnCameraFlightDone();
     void ShowTaskButtonTappingHand();
     void RemoveTappingHand();
+    // A colour button from its template under `parent`, named by its index and listed.
+    PaintColorButton* SpawnColorButton(const SceneObject& prefab, Transform& parent);
+    // Click handlers and face colours for every listed colour button.
+    void WireColorButtons();
+    void ShowColorTapHint(PaintColorButton& target);
     void SetToggleCross(OptionsToggleButton* toggle, int value);
 
     Subscriptions subscriptions;
