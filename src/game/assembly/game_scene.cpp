@@ -10,6 +10,7 @@
 #include "game/assembly/room.h"
 #include "game/assembly/scene_values.h"
 #include "game/assembly/ui_layout.h"
+#include "game/finish/level_finish_actions.h"
 #include "game/state/game_manager.h"
 #include "game/steps/step_controller_setup.h"
 
@@ -75,6 +76,7 @@ void AssembleGameScene(Scene& scene) {
 
     SceneObject& table = BuildRoom(scene, v);
     CreateStepController(scene);
+    scene.CreateObject("LevelFinishActions").AddComponent<LevelFinishActions>();
 
     SceneObject& managerObj = scene.CreateObject("GameManager");
     GameManager& manager = managerObj.AddComponent<GameManager>();

@@ -310,6 +310,15 @@ bool BuildTappingHand(SceneObject& root, const Json::Value&, std::string&) {
     return true;
 }
 
+// A reward coin: the counter's gold coin, small enough to fly in a crowd.
+bool BuildFlyingCoin(SceneObject& root, const Json::Value&, std::string&) {
+    root.SetLayer(Layers::UI);
+    root.AddComponent<RectTransform>().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {72, 72}, {0, 0});
+    auto& coin = root.AddComponent<FlyingCoin>();
+    coin.coinImage = &AddImage(root, Sprite::MakeIcon(UiIcon::Coin), kGold, false);
+    return true;
+}
+
 }  // namespace
 
 // ---- BuildUi --------------------------------------------------------------------------------
@@ -336,6 +345,7 @@ UIManager& BuildUi(Scene& scene, const UiLayoutOptions& options) {
 
 void RegisterUiTemplateBuilders() {
     RegisterTemplateBuilder("tappingHand", BuildTappingHand);
+    RegisterTemplateBuilder("flyingCoin", BuildFlyingCoin);
 }
 
 }  // namespace Kelvara
