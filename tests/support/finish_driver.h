@@ -68,8 +68,14 @@ public:
         AssembleGameScene(scene);
         loop_->RunFrame();
         Record();
-        RunSeconds(0.5f);
-        return GameData::Instance().CurrentLevel != nullptr;
+        // As a player would: the task panel opens, is closed, and the camera flies to the table.
+        RunSeconds(1.5f);
+        if (!Click("taskPanelOkButton")) {
+            error_ = "the task panel did not open";
+            return false;
+        }
+        RunSeconds(4.0f);
+        return GameData::Instance().CurrentLevel != nullptr && GameData::Instance().GameStarted;
     }
 
     void Stop() {
@@ -115,6 +121,7 @@ public:
     // Publishes what the last step publishes and starts the clock of the show.
     void Begin() {
         began_ = Time::GetTime();
+        times.clear();  // the opening's own vibrations and fades are not the show's
         EventSystem::Instance().MainEvents.StartFinishActions.Publish();
     }
 

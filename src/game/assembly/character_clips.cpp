@@ -47,21 +47,19 @@ void AddEmotionClips(Character& c) {
               Track(c.rightArm, {Turn(0, Vec3(0, 0, -20)), Turn(0.4f, Vec3(0, 0, -120))}),
               Track(c.leftLeg, {Turn(0, Vec3(0)), Turn(0.4f, Vec3(0, 0, 25))}),
               Track(c.rightLeg, {Turn(0, Vec3(0)), Turn(0.4f, Vec3(0, 0, -25))})}));
-    // Evil: hunched forward, swaying slowly, rubbing its hands together in front.
-    anim.clips.push_back(
-        Clip("evil", "Emotion2", 1.6f,
-             {Track(c.armature,
-                    {Turn(0, Vec3(12, -10, 0)), Turn(0.8f, Vec3(12, 10, 0), Vec3(0, -0.03f, 0))}),
-              Track(c.leftArm, {Turn(0, Vec3(60, 0, -40)), Turn(0.2f, Vec3(80, 0, -50)),
-                                Turn(0.4f, Vec3(60, 0, -40)), Turn(0.6f, Vec3(80, 0, -50)),
-                                Turn(0.8f, Vec3(60, 0, -40)), Turn(1.0f, Vec3(80, 0, -50)),
-                                Turn(1.2f, Vec3(60, 0, -40)), Turn(1.4f, Vec3(80, 0, -50))}),
-              Track(c.rightArm, {Turn(0, Vec3(80, 0, 50)), Turn(0.2f, Vec3(60, 0, 40)),
-                                 Turn(0.4f, Vec3(80, 0, 50)), Turn(0.6f, Vec3(60, 0, 40)),
-                                 Turn(0.8f, Vec3(80, 0, 50)), Turn(1.0f, Vec3(60, 0, 40)),
-                                 Turn(1.2f, Vec3(80, 0, 50)), Turn(1.4f, Vec3(60, 0, 40))}),
-              Track(c.leftLeg, {Turn(0, Vec3(0, 0, 8))}),
-              Track(c.rightLeg, {Turn(0, Vec3(0, 0, -8))})}));
+    // Evil: a villain's laugh, head thrown back and shaking, claws raised and twitching.
+    std::vector<PartKey> laugh, left, right;
+    for (int i = 0; i < 8; ++i) {
+        const float t = 0.1f * static_cast<float>(i);
+        const float up = i % 2 == 0 ? 0.0f : 0.025f;
+        laugh.push_back(Turn(t, Vec3(-10, 0, i % 2 == 0 ? -3.0f : 3.0f), Vec3(0, up, 0)));
+        left.push_back(Turn(t, Vec3(65, 0, i % 2 == 0 ? 55.0f : 65.0f)));
+        right.push_back(Turn(t, Vec3(65, 0, i % 2 == 0 ? -65.0f : -55.0f)));
+    }
+    anim.clips.push_back(Clip("evil", "Emotion2", 0.8f,
+                              {Track(c.armature, laugh), Track(c.leftArm, left),
+                               Track(c.rightArm, right), Track(c.leftLeg, {Turn(0, Vec3(0, 0, 8))}),
+                               Track(c.rightLeg, {Turn(0, Vec3(0, 0, -8))})}));
     // Cute: the head tilting from side to side, paws up by the cheeks, a heel flicking back.
     anim.clips.push_back(Clip(
         "cute", "Emotion3", 1.4f,

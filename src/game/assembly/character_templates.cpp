@@ -5,6 +5,7 @@
 
 #include "game/assembly/character_templates.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "engine/geom/mesh_shapes.h"
@@ -122,22 +123,28 @@ void DressRockStar(SceneObject& root, SceneObject& hair, PartAnimator& anim, con
                                     Matte("GuitarNeck", Rgba(0.25f, 0.16f, 0.1f, 1), 0.4f)},
                                    Vec3(0.05f, 0.95f, -0.24f))
                          .GetGameObject();
-    g.GetTransform().SetLocalEulerAngles(Vec3(0, 0, -55));
-    MeshKit mohawk(1);
-    for (int i = 0; i < 6; ++i) {
-        const float z = -0.3f + 0.12f * static_cast<float>(i);
-        mohawk.Add(BuildUvSphere(0.07f, 10, 8), 0, Vec3(0, 0.16f, z), Vec3(-25 + 8 * i, 0, 0),
-                   Vec3(0.6f, 3.2f, 0.9f));
+    // Slung across, the neck up to the -x side where the other hand holds it.
+    g.GetTransform().SetLocalEulerAngles(Vec3(0, 0, 55));
+    // Liberty spikes: a pink crown of spikes fanning out over the top of the head, so the
+    // silhouette reads from the front.
+    MeshKit spikes(1);
+    for (int i = 0; i < 7; ++i) {
+        const float a = -60.0f + 20.0f * static_cast<float>(i);
+        const float rad = glm::radians(a);
+        const Vec3 root(-std::sin(rad) * 0.5f, std::cos(rad) * 0.5f - 0.5f, 0.02f);
+        spikes.Add(BuildUvSphere(0.07f, 10, 8), 0,
+                   root + Vec3(-std::sin(rad), std::cos(rad), 0) * 0.14f, Vec3(0, 0, a),
+                   Vec3(0.75f, 3.0f, 0.75f));
     }
-    AddMeshObject(hair, "Mohawk", mohawk.Build("Mohawk"),
-                  {Matte("MohawkHair", Rgba(1.0f, 0.3f, 0.7f, 1), 0.4f)});
-    // Strumming with one hand, the other on the neck.
+    AddMeshObject(hair, "Spikes", spikes.Build("Spikes"),
+                  {Matte("SpikeHair", Rgba(1.0f, 0.3f, 0.7f, 1), 0.4f)});
+    // Strumming over the strings with one hand, the other up the neck.
     anim.clips.push_back(
         {"strum",
          "",
          0.5f,
-         {{&f.leftArm->GetTransform(), {{0, Vec3(40, 0, -30)}, {0.25f, Vec3(55, 0, -45)}}},
-          {&f.rightArm->GetTransform(), {{0, Vec3(55, 0, -60)}}}}});
+         {{&f.leftArm->GetTransform(), {{0, Vec3(30, 0, -44)}, {0.25f, Vec3(40, 0, -56)}}},
+          {&f.rightArm->GetTransform(), {{0, Vec3(20, 0, -95)}}}}});
 }
 
 // Scientist: a long white lab coat over a blue shirt, wild white hair around a bald crown, a
@@ -279,7 +286,7 @@ bool BuildCelebCharacterTemplate(SceneObject& root, const Json::Value& entry, st
     celeb.hair = &hair;
     PartAnimator& anim = root.AddComponent<PartAnimator>();
     if (style == "rockStar") {
-        celeb.hairYOffset = Number(entry, "hairYOffset", -0.1f);
+        celeb.hairYOffset = Number(entry, "hairYOffset", 0.0f);
         DressRockStar(root, hair, anim, figure);
     } else if (style == "scientist") {
         celeb.hairYOffset = Number(entry, "hairYOffset", 0.0f);

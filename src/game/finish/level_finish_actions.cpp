@@ -207,9 +207,16 @@ void LevelFinishActions::SpawnCelebCharacter() {
         Destroy(obj);
         return;
     }
-    obj.GetTransform().SetPosition(Vec3(0, min.y - celeb->charHeight, celeb->zOffset));
+    const float feetY = min.y - celeb->charHeight;
+    obj.GetTransform().SetPosition(Vec3(0, feetY, celeb->zOffset));
     characterMade = true;
     character = &obj;
+    // The body stands where the table is: the table goes down out of its way, as it does for
+    // the regular character.
+    if (SceneObject* table = data.Table.Get()) {
+        DOMoveY(table->GetTransform(), feetY - kTableDrop, kTableSeconds);
+        table->SetActive(true);
+    }
     if (celeb->hair == nullptr)
         return;
 

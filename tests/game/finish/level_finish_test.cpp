@@ -9,6 +9,7 @@
 #include "engine/scene/camera.h"
 #include "finish_driver.h"
 #include "game/data/level.h"
+#include "game/debug/state_dump.h"
 #include "game/finish/character.h"
 #include "game/finish/level_finish_actions.h"
 #include "game/finish/part_animator.h"
@@ -211,6 +212,23 @@ TEST_F(LevelFinishTest, ACelebrityLevelSkipsTheTurnAndPutsTheHeadOnTheBody) {
     driver.RunUntil(8.0f);
     EXPECT_NEAR(*driver.FirstAt("LevelCompleteTaskPanelStateChange"), 1.5f, 2 * kFrame);
     EXPECT_NEAR(*driver.FirstAt("ShowLevelCompleteScreen"), 4.9f + 0.3f * float(n), 2 * kFrame);
+}
+
+TEST_F(LevelFinishTest, TheStateDumpTellsTheBodyItsEmotionAndThePivotsTurn) {
+    StartLevel(1, Play::good);
+    auto before = DumpGameState()["finish"];
+    EXPECT_EQ(before["started"], false);
+    EXPECT_EQ(before["characterMade"], false);
+    EXPECT_TRUE(before["emotion"].is_null());
+    driver.Begin();
+    driver.RunUntil(3.0f);
+    auto during = DumpGameState()["finish"];
+    EXPECT_EQ(during["started"], true);
+    EXPECT_EQ(during["characterMade"], true);
+    EXPECT_EQ(during["emotion"], "evil");
+    ASSERT_TRUE(during["cameraPivotRotation"].is_array());
+    EXPECT_NEAR(during["cameraPivotRotation"][1].get<float>(), PivotYaw(), 1e-3f);
+    EXPECT_GT(PivotYaw(), 20.0f);
 }
 
 // ---- Pure rules -----------------------------------------------------------------------------
