@@ -102,10 +102,12 @@ protected:
     }
 
     // Plays the show of a level slot and takes pictures at the given times after it starts.
-    void Shoot(int slot, Play play, const std::vector<std::pair<float, std::string>>& shots) {
+    void Shoot(int slot, Play play, const std::vector<std::pair<float, std::string>>& shots,
+               const std::string& events = {}) {
         PictureBackend pictures(*backend_);
         FinishDriver driver(pictures);
-        ASSERT_TRUE(driver.Start(slot)) << driver.error_;
+        ASSERT_TRUE(driver.Start(slot, 0, events.empty() ? std::filesystem::path() : out_ / events))
+            << driver.error_;
         driver.PrepareHead(play);
         driver.Begin();
         for (const auto& [at, name] : shots) {
@@ -127,10 +129,10 @@ protected:
 };
 
 TEST_F(FinishPictures, TheFirstLevelFromTurnToLevelComplete) {
-    Shoot(0, Play::good,
-          {{2.6f, "finish_midturn"},
-           {7.5f, "finish_coins_flying"},
-           {10.4f, "finish_level_complete"}});
+    Shoot(
+        0, Play::good,
+        {{2.6f, "finish_midturn"}, {7.5f, "finish_coins_flying"}, {10.4f, "finish_level_complete"}},
+        "finish_level1_events.jsonl");
 }
 
 TEST_F(FinishPictures, ABadlyPlayedLevelWithCrosses) {
@@ -145,7 +147,8 @@ TEST_F(FinishPictures, EveryEmotion) {
 }
 
 TEST_F(FinishPictures, EveryCelebrity) {
-    Shoot(9, Play::good, {{2.0f, "finish_celeb_rockstar"}});
+    Shoot(9, Play::good, {{2.0f, "finish_celeb_rockstar"}, {7.0f, "finish_celeb_complete"}},
+          "finish_level10_events.jsonl");
     Shoot(19, Play::good, {{2.0f, "finish_celeb_scientist"}});
     Shoot(29, Play::good, {{2.0f, "finish_celeb_chef"}});
 }

@@ -14,6 +14,7 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/data_dir.h"
+#include "engine/base/event_log.h"
 #include "engine/base/input.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
@@ -44,8 +45,9 @@ public:
     FinishDriver(const FinishDriver&) = delete;
     FinishDriver& operator=(const FinishDriver&) = delete;
 
-    // Starts the game on a level slot (0..30) over a fresh data folder, with `coins` stored.
-    bool Start(int slot, int coins = 0) {
+    // Starts the game on a level slot (0..30) over a fresh data folder, with `coins` stored;
+    // with `events`, every publication goes to that event log as in a --events run.
+    bool Start(int slot, int coins = 0, const std::filesystem::path& events = {}) {
         dataDir_.emplace();
         DataDir::Set(dataDir_->Path());
         Settings::ReloadForTests();
@@ -54,6 +56,8 @@ public:
         Time::Reset();
         Input::Reset();
         UiInput::Reset();
+        if (!events.empty())
+            EventLog::Open(events);
         std::string error;
         if (GetGameContent(&error) == nullptr) {
             error_ = error;
@@ -91,6 +95,7 @@ public:
         bus.VibrationEvents.ContinousVibrate.UnsubscribeKey(this);
         bus.MainEvents.RestartGame.UnsubscribeKey(this);
         Tweens::KillAll();
+        EventLog::Close();
         loop_.reset();
         scene.TearDown();
         App::SetSceneAssembler(nullptr);

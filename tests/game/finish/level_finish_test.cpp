@@ -172,6 +172,20 @@ TEST_F(LevelFinishTest, TheHeadGetsArmsAndLegsAtItsSidesAndTheTableDrops) {
     EXPECT_EQ(body->anim->GetCurrentClipName(), "happy");
 }
 
+TEST_F(LevelFinishTest, ALevelWithoutANoseLeavesTheViewsNoseAlone) {
+    // Slot 2 has neither nose nor ears; a stray nose on the view is not the character's.
+    StartLevel(2, Play::good);
+    ASSERT_FALSE(CurrentLevel().haveNose);
+    FaceView& view = *GameData::Instance().CurFace->CurView;
+    SceneObject& stray = driver.scene.CreateObject("StrayNose");
+    view.nose = &stray.AddComponent<PlayceableView>();
+    driver.Begin();
+    ASSERT_TRUE(Finish().characterMade);
+    EXPECT_EQ(stray.GetTransform().GetParent(), nullptr);
+    EXPECT_EQ(view.eyes->GetTransform().GetParent(), &view.GetTransform());
+    EXPECT_EQ(Finish().emotion, EmotionType::cute);
+}
+
 TEST_F(LevelFinishTest, AHeadTheCastsMissGetsNoBodyButTheShowGoesOn) {
     StartLevel(0, Play::good, 0);
     // The head's collider is off: every side cast misses.
