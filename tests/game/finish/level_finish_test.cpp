@@ -106,6 +106,9 @@ TEST_F(LevelFinishTest, TheCoinsCountUpCoinByCoin) {
     const float coinsAt = 4.9f + 0.3f * 7;
     driver.RunUntil(coinsAt - 0.05f);
     EXPECT_EQ(Ui().coinsPanel->coinsLbl->text, "x 0");
+    driver.RunUntil(coinsAt + 0.3f);
+    EXPECT_NE(driver.scene.FindIncludingInactive("FlyingCoin"), nullptr);
+    EXPECT_EQ(GameData::Instance().Coins, 0);
     // The first wave lands 0.5 s after the effect starts: one coin from each of six icons.
     driver.RunUntil(coinsAt + 0.52f);
     EXPECT_EQ(GameData::Instance().Coins, 60);
