@@ -96,6 +96,10 @@ public:
         bus.MainEvents.RestartGame.UnsubscribeKey(this);
         Tweens::KillAll();
         EventLog::Close();
+        if (scored_ != nullptr)
+            for (size_t i = 0; i < authored_.size() && i < scored_->steps.size(); ++i)
+                scored_->steps[i].score = authored_[i];
+        scored_ = nullptr;
         loop_.reset();
         scene.TearDown();
         App::SetSceneAssembler(nullptr);
@@ -116,7 +120,11 @@ public:
             view.rend->GetMaterial().SetColor(color);
         Level& level = *data.CurrentLevel;
         int kinds = 0;
+        scored_ = &level;
+        authored_.clear();
         for (Step& step : level.steps) {
+            // The level records outlive the scene: Stop puts the authored scores back.
+            authored_.push_back(step.score);
             step.score = ScoreFor(step, play, kinds);
             if (step.type == StepType::placeItems)
                 Stick(view, step.placeAbleType, kinds++);
@@ -173,7 +181,7 @@ private:
     static float ScoreFor(const Step& step, Play play, int kinds) {
         switch (step.type) {
             case StepType::fromBoxToSphere:
-                return 0;
+                return step.score;  // never scored by play: as authored
             case StepType::sculpting:
                 return play == Play::good ? 0.1f : 0.0f;
             case StepType::painting:
@@ -269,6 +277,8 @@ private:
     std::unique_ptr<FrameLoop> loop_;
     std::optional<TempDir> dataDir_;
     float began_ = 0;
+    Level* scored_ = nullptr;
+    std::vector<float> authored_;
 };
 
 }  // namespace Kelvara::Testing

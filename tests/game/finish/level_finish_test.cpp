@@ -79,7 +79,7 @@ TEST_F(LevelFinishTest, AWellPlayedFirstLevelRunsTheWholeShowOnTime) {
     EXPECT_NEAR(*driver.FirstAt("ShowLevelCompleteScreen"), 7.9f + 0.3f * float(n), 2 * kFrame);
     EXPECT_NEAR(std::fmod(PivotYaw() + 360.0f, 360.0f), 0.0f, 0.5f);
 
-    // Six tasks done (the lump is never scored): 30 coins of 10 each.
+    // Six tasks done (the lump has no icon): 30 coins of 10 each.
     EXPECT_EQ(Ui().transformsForCoins.size(), 6u);
     EXPECT_EQ(driver.Count("ContinousVibrate"), 30u);
     EXPECT_EQ(GameData::Instance().Coins, 40 + 300);
