@@ -47,14 +47,14 @@ void AddEmotionClips(Character& c) {
               Track(c.rightArm, {Turn(0, Vec3(0, 0, -20)), Turn(0.4f, Vec3(0, 0, -120))}),
               Track(c.leftLeg, {Turn(0, Vec3(0)), Turn(0.4f, Vec3(0, 0, 25))}),
               Track(c.rightLeg, {Turn(0, Vec3(0)), Turn(0.4f, Vec3(0, 0, -25))})}));
-    // Evil: a villain's laugh, head thrown back and shaking, claws raised and twitching.
+    // Evil: hunched and shaking with a villain's laugh, claws raised in front and twitching.
     std::vector<PartKey> laugh, left, right;
     for (int i = 0; i < 8; ++i) {
         const float t = 0.1f * static_cast<float>(i);
         const float up = i % 2 == 0 ? 0.0f : 0.025f;
-        laugh.push_back(Turn(t, Vec3(-10, 0, i % 2 == 0 ? -3.0f : 3.0f), Vec3(0, up, 0)));
-        left.push_back(Turn(t, Vec3(65, 0, i % 2 == 0 ? 55.0f : 65.0f)));
-        right.push_back(Turn(t, Vec3(65, 0, i % 2 == 0 ? -65.0f : -55.0f)));
+        laugh.push_back(Turn(t, Vec3(8, 0, i % 2 == 0 ? -3.0f : 3.0f), Vec3(0, up, 0), 0.95f));
+        left.push_back(Turn(t, Vec3(80, 0, i % 2 == 0 ? 12.0f : 28.0f)));
+        right.push_back(Turn(t, Vec3(80, 0, i % 2 == 0 ? -28.0f : -12.0f)));
     }
     anim.clips.push_back(Clip("evil", "Emotion2", 0.8f,
                               {Track(c.armature, laugh), Track(c.leftArm, left),
