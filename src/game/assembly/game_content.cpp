@@ -2,6 +2,7 @@
 
 #include "engine/base/resources.h"
 #include "engine/scene/scene.h"
+#include "game/assembly/character_templates.h"
 #include "game/assembly/feature_templates.h"
 #include "game/assembly/scene_values.h"
 #include "game/assembly/template_builders.h"
@@ -30,6 +31,7 @@ std::unique_ptr<GameContent> LoadGameContent(const std::filesystem::path& dir, s
     // The template builders come first: the catalogue names their templates.
     RegisterFeatureTemplates();
     RegisterUiTemplateBuilders();
+    RegisterCharacterTemplates();
     auto catJson = Json::ReadFile(dir / "catalogue.json", &parseError);
     if (!catJson) {
         if (error)

@@ -11,6 +11,7 @@
 #include "game/assembly/scene_values.h"
 #include "game/assembly/service_behaviours.h"
 #include "game/assembly/ui_layout.h"
+#include "game/finish/level_finish_actions.h"
 #include "game/services/save_face_points_manager.h"
 #include "game/state/game_manager.h"
 #include "game/steps/step_controller_setup.h"
@@ -82,6 +83,7 @@ void AssembleGameScene(Scene& scene) {
 
     // Before the manager, so the first level's targets are heard when it is spawned.
     scene.CreateObject("SaveFacePointsManager").AddComponent<SaveFacePointsManager>();
+    scene.CreateObject("LevelFinishActions").AddComponent<LevelFinishActions>();
 
     SceneObject& managerObj = scene.CreateObject("GameManager");
     GameManager& manager = managerObj.AddComponent<GameManager>();

@@ -232,7 +232,7 @@ void BuildDeveloperButtons(SceneObject& canvas, const Sprites& s, UIManager& ui,
 
 TaskResultIcon& ResultIcon(SceneObject& parent, const Sprites& s, const std::string& name,
                            const std::string& caption, float x) {
-    SceneObject& o = Box(parent, name, {0.5f, 0.5f}, {120, 120}, {x, -20});
+    SceneObject& o = Box(parent, name, {0.5f, 0.5f}, {120, 120}, {x, -10});
     AddImage(o, s.flatCircle, Rgba(0.93f, 0.93f, 0.96f, 1), false);
     AddText(Box(o, name + "Caption", {0.5f, 0}, {150, 40}, {0, -30}), caption, 28, kInk);
     auto& icon = o.AddComponent<TaskResultIcon>();
@@ -245,11 +245,11 @@ TaskResultIcon& ResultIcon(SceneObject& parent, const Sprites& s, const std::str
 
 void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
     SceneObject& results =
-        Box(canvas, "levelTasksResultsPanel", {0.5f, 0.5f}, {980, 380}, {0, 330});
+        Box(canvas, "levelTasksResultsPanel", {0.5f, 0.5f}, {980, 300}, {0, -470});
     AddImage(results, s.card, kWhite, false);
     auto& panel = results.AddComponent<LevelTasksResultsPanel>();
     panel.levelTaskResultPanelCanvasGroup = &results.AddComponent<CanvasGroup>();
-    AddText(Box(results, "ResultsTitle", {0.5f, 1}, {600, 80}, {0, -60}), "Tasks", 52, kInk);
+    AddText(Box(results, "ResultsTitle", {0.5f, 1}, {600, 70}, {0, -45}), "Tasks", 48, kInk);
     panel.sculptingResultIcon = &ResultIcon(results, s, "sculptingResultIcon", "Shape", -400);
     panel.paintingResultIcon = &ResultIcon(results, s, "paintingResultIcon", "Paint", -240);
     panel.eyesResultIcon = &ResultIcon(results, s, "eyesResultIcon", "Eyes", -80);
@@ -259,7 +259,7 @@ void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
     results.SetActive(false);
     ui.levelTasksResultsPanel = &panel;
 
-    SceneObject& coins = Box(canvas, "coinsPanel", {1, 1}, {320, 120}, {-200, -110});
+    SceneObject& coins = Box(canvas, "coinsPanel", {1, 1}, {320, 120}, {-200, -95});
     AddImage(coins, s.pill, kWhite, false);
     auto& coinsPanel = coins.AddComponent<CoinsPanel>();
     coinsPanel.canvasGroup = &coins.AddComponent<CanvasGroup>();
@@ -287,10 +287,10 @@ void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
     SceneObject& screen = Stretch(canvas, "levelCompleteScreen");
     auto& complete = screen.AddComponent<LevelCompleteScreen>();
     complete.levelCompleteCanvasGroup = &screen.AddComponent<CanvasGroup>();
-    SceneObject& banner = Box(screen, "LevelCompleteBanner", {0.5f, 1}, {760, 150}, {0, -300});
+    SceneObject& banner = Box(screen, "LevelCompleteBanner", {0.5f, 1}, {720, 140}, {0, -235});
     AddImage(banner, s.pill, kWhite, false);
     AddText(Stretch(banner, "LevelCompleteLbl"), "Level Complete!", 70, kGreen);
-    SceneObject& next = Box(screen, "continueButton", {0.5f, 0}, {580, 170}, {0, 280});
+    SceneObject& next = Box(screen, "continueButton", {0.5f, 0}, {580, 170}, {0, 200});
     AddImage(next, s.pill, kGreen);
     AddText(Box(next, "ContinueLbl", {0.5f, 0.5f}, {400, 120}, {-40, 0}), "CONTINUE", 60, kWhite);
     Icon(next, "ContinueIcon", UiIcon::Play, 90, kWhite, {210, 0});
@@ -344,6 +344,15 @@ bool BuildPaintColorButton(SceneObject& root, const Json::Value& entry, std::str
     return true;
 }
 
+// A reward coin: the counter's gold coin, small enough to fly in a crowd.
+bool BuildFlyingCoin(SceneObject& root, const Json::Value&, std::string&) {
+    root.SetLayer(Layers::UI);
+    root.AddComponent<RectTransform>().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {72, 72}, {0, 0});
+    auto& coin = root.AddComponent<FlyingCoin>();
+    coin.coinImage = &AddImage(root, Sprite::MakeIcon(UiIcon::Coin), kGold, false);
+    return true;
+}
+
 }  // namespace
 
 // ---- BuildUi --------------------------------------------------------------------------------
@@ -371,6 +380,7 @@ UIManager& BuildUi(Scene& scene, const UiLayoutOptions& options) {
 void RegisterUiTemplateBuilders() {
     RegisterTemplateBuilder("tappingHand", BuildTappingHand);
     RegisterTemplateBuilder("paintColorButton", BuildPaintColorButton);
+    RegisterTemplateBuilder("flyingCoin", BuildFlyingCoin);
 }
 
 }  // namespace Kelvara

@@ -13,6 +13,7 @@
 #include "game/data/level.h"
 #include "game/data/spray.h"
 #include "game/finish/choose_room_skin.h"
+#include "game/finish/level_finish_actions.h"
 #include "game/head/face.h"
 #include "game/head/placeable_view.h"
 #include "game/state/game_data.h"
@@ -257,6 +258,22 @@ Json DumpUi(Scene& scene) {
     return ui;
 }
 
+// The end-of-level show: whether it began, the body it made and the camera pivot's turn.
+Json DumpFinish(const LevelFinishActions* finish, const GameData& d) {
+    Json j = Json::object();
+    j["started"] = finish != nullptr && finish->started;
+    j["characterMade"] = finish != nullptr && finish->characterMade;
+    j["character"] =
+        finish != nullptr && finish->character ? Json(finish->character->GetName()) : Json(nullptr);
+    j["emotion"] = finish != nullptr && finish->emotion
+                       ? Json(std::string(EmotionTypeName(*finish->emotion)))
+                       : Json(nullptr);
+    const Transform* pivot = d.Cam ? d.Cam->GetTransform().GetParent() : nullptr;
+    j["cameraPivotRotation"] =
+        pivot != nullptr ? EventArgToJson(pivot->GetEulerAngles()) : Json(nullptr);
+    return j;
+}
+
 }  // namespace
 
 nlohmann::ordered_json DumpGameState() {
@@ -270,6 +287,8 @@ nlohmann::ordered_json DumpGameState() {
     state["controller"] = controller != nullptr ? DumpController(*controller) : Json(nullptr);
     state["level"] = d.CurrentLevel ? DumpLevel(*d.CurrentLevel) : Json(nullptr);
     state["face"] = d.CurFace ? DumpFace(*d.CurFace) : Json(nullptr);
+    state["finish"] =
+        DumpFinish(scene != nullptr ? scene->FindObjectOfType<LevelFinishActions>() : nullptr, d);
     state["ui"] = scene != nullptr ? DumpUi(*scene) : Json(nullptr);
     state["room"] = scene != nullptr ? DumpRoom(*scene) : Json(nullptr);
     return state;

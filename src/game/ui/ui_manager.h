@@ -9,9 +9,9 @@
 // that tween completes. A fade never stops a fade already running on the same group.
 //
 // Files: ui_manager.cpp (wiring, fades, main screen, buttons and toggles), task_panel.cpp (the
-// task panel and the opening camera flight), color_pick_panel.cpp (the colour row, the paint bar
-// and the looping spray hand), ui_manager_later.cpp (the handlers the sliding hand
-// and the end of level fill in).
+// task panel and the opening camera flight), color_pick_panel.cpp (the colour row and the paint
+// bar), tutorial_hands.cpp (the sliding hand and the looping spray hand), ui_level_complete.cpp
+// (the results panel, its marks and the level-complete screen), ui_coins.cpp (the coins).
 
 #include <optional>
 #include <string>
