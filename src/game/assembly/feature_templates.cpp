@@ -14,6 +14,7 @@
 #include "engine/geom/mesh.h"
 #include "engine/geom/mesh_shapes.h"
 #include "engine/geom/mesh_shapes_extra.h"
+#include "game/assembly/feature_view.h"
 #include "game/assembly/template_builders.h"
 
 namespace Kelvara {
@@ -602,6 +603,7 @@ bool BuildFeatureTemplate(PlaceableType kind, SceneObject& root, const Json::Val
             BuildEars(root, parts, e);
             break;
     }
+    AddPlayceableView(root, parts);
     root.SetLayerRecursively(Layers::Placeable);
     return true;
 }

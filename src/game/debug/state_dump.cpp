@@ -11,6 +11,7 @@
 #include "game/data/level.h"
 #include "game/data/spray.h"
 #include "game/head/face.h"
+#include "game/head/placeable.h"
 #include "game/head/placeable_view.h"
 #include "game/state/game_data.h"
 #include "game/steps/step_controller.h"
@@ -31,6 +32,35 @@ Json DumpCamera() {
             {"fieldOfView", EventArgToJson(cam->fieldOfView)},
             {"near", EventArgToJson(cam->nearClipPlane)},
             {"far", EventArgToJson(cam->farClipPlane)}};
+}
+
+// Each feature choice with where it shows on screen, so a script can aim at it.
+Json DumpPlaceAbles(const GameData& d) {
+    Json items = Json::array();
+    if (!d.AllPlaceAbles)
+        return items;
+    const Camera* cam = Camera::Main();
+    for (const auto& [view, item] : *d.AllPlaceAbles) {
+        if (view == nullptr || item == nullptr)
+            continue;
+        const Vec3 at = view->GetTransform().GetPosition();
+        Json screen = nullptr;
+        if (cam != nullptr) {
+            const Vec3 s = cam->WorldToScreenPoint(at);
+            screen = {EventArgToJson(s.x), EventArgToJson(s.y)};
+        }
+        items.push_back({{"name", view->GetGameObject().GetName()},
+                         {"kind", std::string(PlaceableTypeName(item->GetType()))},
+                         {"index", item->GetIndex()},
+                         {"StartPos", EventArgToJson(item->StartPos)},
+                         {"BeginPos", EventArgToJson(item->BeginPos)},
+                         {"OnFace", item->OnFace},
+                         {"position", EventArgToJson(at)},
+                         {"screen", std::move(screen)},
+                         {"active", view->GetGameObject().IsActiveSelf()},
+                         {"browInd", view->browInd}});
+    }
+    return items;
 }
 
 Json DumpGameData(const GameData& d) {
@@ -59,8 +89,7 @@ Json DumpGameData(const GameData& d) {
         for (const FaceDeformationPoint* p : *d.ActivePoints)
             active.push_back(p->index);
     j["ActivePoints"] = std::move(active);
-    // Placeable records belong to the step module, which adds their fields when it lands.
-    j["AllPlaceAbles"] = Json::array();
+    j["AllPlaceAbles"] = DumpPlaceAbles(d);
     return j;
 }
 
@@ -91,9 +120,8 @@ Json DumpLevel(const Level& lv) {
             {"steps", std::move(steps)}};
 }
 
-// The feature items' class is still to come: until it is, a placed item shows as true.
 Json DumpPlaced(const PlayceableView* item) {
-    return item == nullptr ? Json(nullptr) : Json(true);
+    return item == nullptr ? Json(nullptr) : Json(item->GetGameObject().GetName());
 }
 
 Json DumpFace(const Face& face) {

@@ -16,6 +16,7 @@
 // controller, so they die with it too.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/base/math.h"
@@ -31,6 +32,7 @@ class Face;
 class FaceView;
 class FaceDeformationPoint;
 class PlayceableView;
+class Placeable;
 class Camera;
 
 class StepController : public ComponentT<StepController, Behaviour> {
@@ -123,6 +125,18 @@ private:
     void ClearFlags();
     // The face view at `i`, or none with one log line naming the level.
     FaceView* GetViewOrReport(int i, const char* what);
+
+    // Feature items: creation and registration, the slots, the place-items stages.
+    Placeable* AddPlaceable(PlaceableType type, int index, std::optional<int> browIndex);
+    void PutInSlot(Placeable& item, int slot);
+    bool PlaceItemsDesignerKeys(bool shift);  // false: this frame's handling ends
+    void PickPlaceable();
+    void OnPlaceablePicked(PlayceableView* picked);
+    void MakeHintGhost(PlayceableView& held);
+    void DragPlaceable(PlayceableView& held);
+    void PutEarsOnSides(PlayceableView& held, float y);
+    void DropPlaceable(PlayceableView& held);
+    void PlaceOnFace(PlayceableView& held, const RaycastHit& hit);
 
     bool levelFinished_ = false;
     bool reportedMissingBoxView_ = false;
