@@ -38,16 +38,6 @@ void PublishVibrate() {
     EventSystem::Instance().VibrationEvents.VibrateSelection.Publish();
 }
 
-// Ear parts that were put on the head's sides go back beside the item.
-void ReturnEarParts(PlayceableView& held) {
-    if (held.leftEar != nullptr &&
-        held.leftEar->GetTransform().GetLocalPosition() != held.leftEarStartLocalPos)
-        DOLocalMove(held.leftEar->GetTransform(), held.leftEarStartLocalPos, kEarReturnSeconds);
-    if (held.rightEar != nullptr &&
-        held.rightEar->GetTransform().GetLocalPosition() != held.rightEarStartLocalPos)
-        DOLocalMove(held.rightEar->GetTransform(), held.rightEarStartLocalPos, kEarReturnSeconds);
-}
-
 void SendBack(PlayceableView& held, Vec3 to) {
     DOMove(held.GetTransform(), to, kMoveSeconds).OnComplete([] { PublishVibrate(); });
 }
@@ -231,6 +221,9 @@ void StepController::PutEarsOnSides(PlayceableView& held, float y) {
                     (level != nullptr && level->id == kEarsForwardLevelId ? -0.5f : 0.0f);
     const Vec3 leftFrom = head.TransformPoint(Vec3(b.GetMax().x + 0.5f, 0, 0));
     const Vec3 rightFrom = head.TransformPoint(Vec3(b.GetMin().x - 0.5f, 0, 0));
+    // On the head now: a way back still running must not pull them off again.
+    for (Tween& back : earReturns_)
+        back.Kill();
     RaycastHit hit;
     // A side cast that misses leaves that ear where it is.
     if (held.leftEar != nullptr && Physics::Raycast(Vec3(leftFrom.x, y, head.GetPosition().z),
@@ -239,6 +232,19 @@ void StepController::PutEarsOnSides(PlayceableView& held, float y) {
     if (held.rightEar != nullptr && Physics::Raycast(Vec3(rightFrom.x, y, head.GetPosition().z),
                                                      Vec3(1, 0, 0), hit, kCastDistance, faceMask))
         held.rightEar->GetTransform().SetPosition(Vec3(hit.point.x - held.zDelta, hit.point.y, z));
+}
+
+// Ear parts that were put on the head's sides go back beside the item.
+void StepController::ReturnEarParts(PlayceableView& held) {
+    SceneObject* ears[2] = {held.leftEar, held.rightEar};
+    const Vec3 starts[2] = {held.leftEarStartLocalPos, held.rightEarStartLocalPos};
+    for (int i = 0; i < 2; ++i) {
+        if (ears[i] == nullptr || earReturns_[i].IsActive())
+            continue;
+        Transform& t = ears[i]->GetTransform();
+        if (t.GetLocalPosition() != starts[i])
+            earReturns_[i] = DOLocalMove(t, starts[i], kEarReturnSeconds);
+    }
 }
 
 void StepController::DropPlaceable(PlayceableView& held) {

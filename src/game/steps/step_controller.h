@@ -23,6 +23,7 @@
 #include "engine/geom/material.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene.h"
+#include "engine/tween/tween.h"
 #include "game/data/placeable_type.h"
 
 namespace Kelvara {
@@ -135,11 +136,15 @@ private:
     void MakeHintGhost(PlayceableView& held);
     void DragPlaceable(PlayceableView& held);
     void PutEarsOnSides(PlayceableView& held, float y);
+    void ReturnEarParts(PlayceableView& held);
     void DropPlaceable(PlayceableView& held);
     void PlaceOnFace(PlayceableView& held, const RaycastHit& hit);
 
     bool levelFinished_ = false;
     bool reportedMissingBoxView_ = false;
+    // The ear parts' way back beside their item (left, right): one tween each at a time, so
+    // a drag off the head does not start a new one every frame.
+    Tween earReturns_[2];
 };
 
 }  // namespace Kelvara
