@@ -10,15 +10,16 @@
 #include "engine/physics/physics.h"
 #include "game/assembly/feature_templates.h"
 #include "game/head/placeable_view.h"
+#include "game/steps/placeable_row.h"
 
 namespace Kelvara {
 
 namespace {
 
-// The tile of a slot: a little smaller than the 1.75 between slots, 0.3 behind the item
-// (the same gap the designer's row slide keeps).
-constexpr float kTileSize = 1.3f;
-constexpr float kTileBehind = 0.3f;
+// The tile of a slot: a little smaller than the gap between slots, and as far behind the item
+// as the designer's row slide keeps it.
+constexpr float kTileSize = 0.5f;
+constexpr float kTileBehind = PlaceableRow::kTileBehind;
 // A nose sits a little smaller in its slot and grows to its placed size when held.
 constexpr float kNoseStartScale = 1.0f;
 constexpr float kNosePlacedScale = 1.35f;
@@ -97,14 +98,14 @@ void AddPlayceableView(SceneObject& root, const FeatureParts& parts) {
 
     // Picked by a box as big as the tile: the row is small on screen.
     auto& col = root.AddComponent<BoxCollider>();
-    col.size = Vec3(kTileSize, kTileSize, 0.5f);
+    col.size = Vec3(kTileSize, kTileSize, 0.3f);
     col.center = Vec3(0, 0, 0.05f);
     view.col = &col;
 
     SceneObject& tile = root.CreateChild("SquareBG");
     tile.GetTransform().SetLocalPosition(Vec3(0, 0, kTileBehind));
     tile.AddComponent<MeshFilter>(std::make_shared<Mesh>(
-        MeshShapes::BuildRoundedBox(Vec3(kTileSize, kTileSize, 0.08f), 0.16f, 4)));
+        MeshShapes::BuildRoundedBox(Vec3(kTileSize, kTileSize, 0.03f), 0.06f, 4)));
     Material m("SquareBG", Rgba(1.0f, 0.97f, 0.9f, 1));
     m.SetSmoothness(0.5f);
     tile.AddComponent<MeshRenderer>(std::vector<Material>{m});

@@ -15,6 +15,7 @@
 #include "game/head/placeable_view.h"
 #include "game/state/event_system.h"
 #include "game/state/game_data.h"
+#include "game/steps/placeable_row.h"
 #include "game/steps/step_controller.h"
 
 namespace Kelvara {
@@ -30,8 +31,8 @@ constexpr float kDragDepth = 2.4f;
 constexpr float kPickSeconds = 0.07f;
 constexpr float kMoveSeconds = 0.3f;
 constexpr float kEarReturnSeconds = 0.1f;
-constexpr float kLeaveDepth = 8.0f;      // how far the other choices slide down
-constexpr float kTileBehind = 0.3f;      // the backing tile stands this far behind its item
+constexpr float kLeaveDepth = PlaceableRow::kLeave;  // how far the other choices slide down
+constexpr float kTileBehind = PlaceableRow::kTileBehind;
 constexpr int kEarsForwardLevelId = 30;  // the level whose ears sit further forward
 
 void PublishVibrate() {
@@ -100,10 +101,10 @@ bool StepController::PlaceItemsDesignerKeys(bool shift) {
         const Vec3 p = Input::GetMousePosition3();
         deltaMove = Vec3((p.x - tapPoint.x) / float(third) * 1.2f,
                          (p.y - tapPoint.y) / float(sixth) * 1.2f, 0.0f);
-        // The whole row slides sideways; the slots themselves stay where they were.
+        // The whole row slides sideways (in the row's frame); the slots stay where they were.
         for (const auto& [view, item] : *data.AllPlaceAbles) {
             Transform& t = view->GetTransform();
-            t.SetPosition(t.GetPosition() + Vec3(1, 0, 0) * deltaMove.x);
+            t.SetPosition(t.GetPosition() + Vec3(1, 0, 0) * (deltaMove.x * PlaceableRow::kScale));
             if (view->squareBG != nullptr)
                 view->squareBG->GetTransform().SetPosition(t.GetPosition() +
                                                            Vec3(0, 0, 1) * kTileBehind);

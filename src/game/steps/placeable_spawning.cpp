@@ -15,22 +15,14 @@
 #include "game/head/placeable_view.h"
 #include "game/state/event_system.h"
 #include "game/state/game_data.h"
+#include "game/steps/placeable_row.h"
 #include "game/steps/step_controller.h"
 
 namespace Kelvara {
 
 namespace {
 
-// The row under the head: slots 1.75 apart, each item rising 4 units into its slot.
-constexpr float kSlotSpacing = 1.75f;
-constexpr float kSlotY = -4.5f;
-constexpr float kSlotZ = 3.0f;
-constexpr float kRiseDepth = 4.0f;
 constexpr float kRiseSeconds = 0.5f;
-
-Vec3 SlotPosition(int slot) {
-    return Vec3(kSlotSpacing * float(slot) - kSlotSpacing, kSlotY, kSlotZ);
-}
 
 int LevelIdOf(const GameData& data) {
     return data.CurrentLevel != nullptr ? data.CurrentLevel->id : -1;
@@ -56,9 +48,9 @@ Placeable* StepController::AddPlaceable(PlaceableType type, int index,
 void StepController::PutInSlot(Placeable& item, int slot) {
     PlayceableView* view = item.View();
     Transform& t = view->GetTransform();
-    item.StartPos = SlotPosition(slot);
+    item.StartPos = PlaceableRow::Slot(slot);
     item.BeginPos = item.StartPos;
-    t.SetPosition(item.StartPos - Vec3(0, kRiseDepth, 0));
+    t.SetPosition(item.StartPos - Vec3(0, PlaceableRow::kRise, 0));
     // The backing tile stays in the slot once the item is up, so it is left behind on a drag.
     DOMove(t, item.StartPos, kRiseSeconds).OnComplete([view] {
         if (view->squareBG != nullptr)

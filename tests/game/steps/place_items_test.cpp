@@ -32,6 +32,7 @@
 #include "game/head/placeable_view.h"
 #include "game/state/event_system.h"
 #include "game/state/game_data.h"
+#include "game/steps/placeable_row.h"
 #include "game/steps/step_controller.h"
 #include "game/steps/step_controller_setup.h"
 
@@ -364,19 +365,19 @@ TEST_F(PlaceItemsTest, ItemsRiseIntoTheirSlotsAndLeaveTheirTilesThere) {
     ASSERT_EQ(items.size(), 3u);
     std::set<float> xs;
     for (auto [view, item] : items) {
-        EXPECT_NEAR(view->GetTransform().GetPosition().y, -8.5f, 1e-4f);
+        EXPECT_NEAR(view->GetTransform().GetPosition().y, item->BeginPos.y - PlaceableRow::kRise,
+                    1e-4f);
         EXPECT_EQ(item->StartPos, item->BeginPos);
-        EXPECT_EQ(item->BeginPos.y, -4.5f);
-        EXPECT_EQ(item->BeginPos.z, 3.0f);
         xs.insert(item->BeginPos.x);
         EXPECT_TRUE(view->squareBG->GetTransform().IsChildOf(view->GetTransform()));
     }
-    EXPECT_EQ(xs, (std::set<float>{-1.75f, 0.0f, 1.75f}));
+    EXPECT_EQ(xs, (std::set<float>{PlaceableRow::Slot(0).x, PlaceableRow::Slot(1).x,
+                                   PlaceableRow::Slot(2).x}));
     Wait(0.45);
     EXPECT_TRUE(items[0].first->squareBG->GetTransform().IsChildOf(items[0].first->GetTransform()));
     Wait(0.1);
     for (auto [view, item] : items) {
-        EXPECT_NEAR(view->GetTransform().GetPosition().y, -4.5f, 1e-4f);
+        EXPECT_NEAR(view->GetTransform().GetPosition().y, item->BeginPos.y, 1e-4f);
         EXPECT_EQ(view->squareBG->GetTransform().GetParent(), nullptr);
         // The row shows below the head, inside the screen.
         const Vec2 s = ScreenOf(item->BeginPos);
@@ -420,7 +421,8 @@ TEST_F(PlaceItemsTest, TheFirstPlacementFixesTheChoiceAndLaterOnesOnlyMove) {
     // The others slid away with their tiles.
     for (auto [view, other] : Items()) {
         if (view != right) {
-            EXPECT_NEAR(view->GetTransform().GetPosition().y, -12.5f, 1e-3f);
+            EXPECT_NEAR(view->GetTransform().GetPosition().y,
+                        other->BeginPos.y - PlaceableRow::kLeave, 1e-3f);
         }
     }
 
@@ -570,11 +572,12 @@ TEST_F(PlaceItemsTest, DesignerModeLaysOutEveryTemplateAndSlidesTheRowWithShift)
     Input::FeedKey(Key::LeftShift, true);
     Input::FeedPointerDown(Vec2(500, 900));
     Frame();
-    Input::FeedPointerMove(Vec2(860, 900));  // a third of the screen: 1.2 units
+    Input::FeedPointerMove(Vec2(860, 900));  // a third of the screen: 1.2 in the row's frame
     Frame();
-    EXPECT_NEAR(first->GetTransform().GetPosition().x - before.x, 1.2f, 1e-3f);
+    EXPECT_NEAR(first->GetTransform().GetPosition().x - before.x, 1.2f * PlaceableRow::kScale,
+                1e-3f);
     EXPECT_NEAR(first->squareBG->GetTransform().GetPosition().z,
-                first->GetTransform().GetPosition().z + 0.3f, 1e-4f);
+                first->GetTransform().GetPosition().z + PlaceableRow::kTileBehind, 1e-4f);
     Input::FeedPointerUp(Vec2(860, 900));
     Input::FeedKey(Key::LeftShift, false);
     Frame();
