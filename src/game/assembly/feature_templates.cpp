@@ -339,6 +339,10 @@ void BuildEyes(SceneObject& root, FeatureParts& parts, const Entry& e) {
         SceneObject& eye =
             AddNode(root, name, {OnSurface(x, 0, -0.35f * s.radius), Facing(look), s.squash});
         BuildEyeball(eye, s, iris);
+        // A rim of skin around the eyeball: it takes the head colour so the eye sits in the face.
+        AddPart(eye, "Socket", BuildTorus(s.radius * 0.88f, s.radius * 0.12f, 28, 10),
+                Glossy("EyesSkin", kSkin, 0.35f),
+                {Vec3(0, 0, 0.3f * s.radius), EulerToQuat(Vec3(90, 0, 0))});
         if (s.lid)
             BuildLid(eye, s);
     }
