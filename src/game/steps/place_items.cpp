@@ -124,6 +124,9 @@ void StepController::PickPlaceable() {
     if (picked == nullptr)
         return;
     EventSystem::Instance().SoundEvents.PlayTakeSound.Publish();
+    // A rise or a way back still running would fight the drag: it ends now, at its end (so a
+    // rising item still leaves its tile in the slot).
+    Tweens::Kill(&picked->GetTransform(), true);
     const Vec3 to =
         cam->ScreenToWorldPoint(Vec3(pointer.x, pointer.y + placeItemsYOffset, kPickDepth));
     Ref<PlayceableView> ref = picked;

@@ -489,6 +489,24 @@ TEST_F(PlaceItemsTest, DroppedOffTheFaceAnItemFliesBackAndShrinks) {
     EXPECT_EQ(puts_, 0);
 }
 
+TEST_F(PlaceItemsTest, AnItemPickedWhileRisingFollowsTheFingerAndLeavesItsTile) {
+    Frame();
+    EventSystem::Instance().MainEvents.GameStarted.Publish();
+    EventSystem::Instance().GameStepsEvents.ChangeGameStep.Publish();
+    Wait(0.2);
+    PlayceableView* eyes = ItemOf(1);
+    const Vec2 at = ScreenOf(eyes->GetTransform().GetPosition());
+    Input::FeedPointerDown(at);
+    Wait(0.12);
+    EXPECT_EQ(controller_->curPlaceable.Get(), eyes);
+    EXPECT_EQ(eyes->squareBG->GetTransform().GetParent(), nullptr);
+    const Vec2 to(300, 1200);
+    Input::FeedPointerMove(to);
+    Wait(0.3);
+    ExpectNear(Vec3(ScreenOf(eyes->GetTransform().GetPosition()), 0),
+               Vec3(to.x, to.y + controller_->placeItemsYOffset, 0));
+}
+
 TEST_F(PlaceItemsTest, ATapShorterThanThePickLeavesTheItemOnTheWayAndNotHeld) {
     StartAtEyes();
     PlayceableView* eyes = ItemOf(1);
