@@ -16,6 +16,7 @@
 #include "game/assembly/task_head_shape.h"
 #include "game/data/level.h"
 #include "game/data/prefabs.h"
+#include "game/head/placeable_view.h"
 #include "game/ui/view_records.h"  // Required for: PaintColorButton
 
 namespace Kelvara {
@@ -127,6 +128,13 @@ std::unique_ptr<SceneObject> PlaceOnHead(const SceneObject& templ, PlaceableType
                                          Rgba head) {
     std::unique_ptr<SceneObject> item = templ.CloneTree();
     item->SetActive(true);
+    // The backing tile stays with the row; a growing part shows at its placed size.
+    if (auto* view = item->GetComponent<PlayceableView>(); view != nullptr) {
+        if (view->squareBG != nullptr)
+            view->squareBG->SetActive(false);
+        if (view->needToScale && view->objectToScale != nullptr)
+            view->objectToScale->GetTransform().SetLocalScale(Vec3(view->placedScale));
+    }
     Tint(*item, kind, head);
     Transform& t = item->GetTransform();
     const auto* parts = item->GetComponent<FeatureParts>();

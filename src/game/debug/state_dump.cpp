@@ -15,6 +15,7 @@
 #include "game/finish/choose_room_skin.h"
 #include "game/finish/level_finish_actions.h"
 #include "game/head/face.h"
+#include "game/head/placeable.h"
 #include "game/head/placeable_view.h"
 #include "game/state/game_data.h"
 #include "game/steps/step_controller.h"
@@ -35,6 +36,35 @@ Json DumpCamera() {
             {"fieldOfView", EventArgToJson(cam->fieldOfView)},
             {"near", EventArgToJson(cam->nearClipPlane)},
             {"far", EventArgToJson(cam->farClipPlane)}};
+}
+
+// Each feature choice with where it shows on screen, so a script can aim at it.
+Json DumpPlaceAbles(const GameData& d) {
+    Json items = Json::array();
+    if (!d.AllPlaceAbles)
+        return items;
+    const Camera* cam = Camera::Main();
+    for (const auto& [view, item] : *d.AllPlaceAbles) {
+        if (view == nullptr || item == nullptr)
+            continue;
+        const Vec3 at = view->GetTransform().GetPosition();
+        Json screen = nullptr;
+        if (cam != nullptr) {
+            const Vec3 s = cam->WorldToScreenPoint(at);
+            screen = {EventArgToJson(s.x), EventArgToJson(s.y)};
+        }
+        items.push_back({{"name", view->GetGameObject().GetName()},
+                         {"kind", std::string(PlaceableTypeName(item->GetType()))},
+                         {"index", item->GetIndex()},
+                         {"StartPos", EventArgToJson(item->StartPos)},
+                         {"BeginPos", EventArgToJson(item->BeginPos)},
+                         {"OnFace", item->OnFace},
+                         {"position", EventArgToJson(at)},
+                         {"screen", std::move(screen)},
+                         {"active", view->GetGameObject().IsActiveSelf()},
+                         {"browInd", view->browInd}});
+    }
+    return items;
 }
 
 Json DumpGameData(const GameData& d) {
@@ -63,8 +93,7 @@ Json DumpGameData(const GameData& d) {
         for (const FaceDeformationPoint* p : *d.ActivePoints)
             active.push_back(p->index);
     j["ActivePoints"] = std::move(active);
-    // Placeable records belong to the step module, which adds their fields when it lands.
-    j["AllPlaceAbles"] = Json::array();
+    j["AllPlaceAbles"] = DumpPlaceAbles(d);
     return j;
 }
 
@@ -107,9 +136,8 @@ Json DumpLevel(const Level& lv) {
             {"steps", std::move(steps)}};
 }
 
-// The feature items' class is still to come: until it is, a placed item shows as true.
 Json DumpPlaced(const PlayceableView* item) {
-    return item == nullptr ? Json(nullptr) : Json(true);
+    return item == nullptr ? Json(nullptr) : Json(item->GetGameObject().GetName());
 }
 
 // Pixels through the main camera, origin bottom left: where a finger would touch it.

@@ -16,12 +16,14 @@
 // controller, so they die with it too.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/base/math.h"
 #include "engine/geom/material.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene.h"
+#include "engine/tween/tween.h"
 #include "game/data/placeable_type.h"
 #include "game/state/subscriptions.h"
 
@@ -32,6 +34,7 @@ class Face;
 class FaceView;
 class FaceDeformationPoint;
 class PlayceableView;
+class Placeable;
 class Camera;
 
 class StepController : public ComponentT<StepController, Behaviour> {
@@ -131,9 +134,25 @@ private:
     // Where the sculpting outline goes: over the head, at the depth of its points.
     Vec3 ContourPosition(const FaceView& view) const;
 
+    // Feature items: creation and registration, the slots, the place-items stages.
+    Placeable* AddPlaceable(PlaceableType type, int index, std::optional<int> browIndex);
+    void PutInSlot(Placeable& item, int slot);
+    bool PlaceItemsDesignerKeys(bool shift);  // false: this frame's handling ends
+    void PickPlaceable();
+    void OnPlaceablePicked(PlayceableView* picked);
+    void MakeHintGhost(PlayceableView& held);
+    void DragPlaceable(PlayceableView& held);
+    void PutEarsOnSides(PlayceableView& held, float y);
+    void ReturnEarParts(PlayceableView& held);
+    void DropPlaceable(PlayceableView& held);
+    void PlaceOnFace(PlayceableView& held, const RaycastHit& hit);
+
     Subscriptions subscriptions;
     bool levelFinished_ = false;
     bool reportedMissingBoxView_ = false;
+    // The ear parts' way back beside their item (left, right): one tween each at a time, so
+    // a drag off the head does not start a new one every frame.
+    Tween earReturns_[2];
 };
 
 }  // namespace Kelvara

@@ -8,9 +8,11 @@
 
 #include "engine/geom/material.h"
 #include "engine/geom/mesh.h"
+#include "engine/physics/physics.h"
 #include "game/assembly/game_content.h"
 #include "game/assembly/template_builders.h"
 #include "game/data/catalogue.h"
+#include "game/head/placeable_view.h"
 
 namespace Kelvara {
 namespace {
@@ -27,7 +29,12 @@ Bounds CheckMeshes(const SceneObject& root, const std::string& what) {
     Bounds all;
     bool first = true;
     const Mat4 toRoot = root.GetTransform().GetWorldToLocalMatrix();
+    const auto* view = root.GetComponent<PlayceableView>();
     for (const MeshFilter* f : filters) {
+        // The backing tile is the slot's, not part of the feature's look.
+        if (view != nullptr && view->squareBG != nullptr &&
+            f->GetTransform().IsChildOf(view->squareBG->GetTransform()))
+            continue;
         const Mesh* mesh = f->GetMesh();
         const std::string part = what + "/" + f->GetGameObject().GetName();
         const auto* rend = f->GetGameObject().GetComponent<MeshRenderer>();
@@ -77,6 +84,22 @@ TEST(FeatureTemplates, EveryShippedFeatureBuildsWithItsParts) {
                 EXPECT_TRUE(r->GetGameObject().GetTransform().IsChildOf(root.GetTransform()))
                     << what;
             EXPECT_EQ(root.GetLayer(), Layers::Placeable) << what;
+            // What the game moves it by: picked by the box on the root, a tile behind it,
+            // guards that wait for the step's end, and for noses a part that grows.
+            const auto* view = root.GetComponent<PlayceableView>();
+            ASSERT_NE(view, nullptr) << what;
+            EXPECT_EQ(view->index, int(i)) << what;
+            ASSERT_NE(view->col, nullptr) << what;
+            EXPECT_EQ(&view->col->GetGameObject(), &root) << what;
+            ASSERT_NE(view->squareBG, nullptr) << what;
+            EXPECT_TRUE(view->squareBG->GetTransform().IsChildOf(root.GetTransform())) << what;
+            EXPECT_EQ(view->afterPlaceColliders.size(),
+                      parts->kind == PlaceableType::ears ? 2u : 1u)
+                << what;
+            for (const Collider* c : view->afterPlaceColliders)
+                EXPECT_FALSE(c->IsEnabled()) << what;
+            EXPECT_EQ(view->renderers, parts->renderers) << what;
+            EXPECT_EQ(view->needToScale, parts->kind == PlaceableType::nose) << what;
 
             const Bounds b = CheckMeshes(root, what);
             // Left and right alike about the root, and (but for the ears) standing out of the
