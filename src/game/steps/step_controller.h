@@ -120,6 +120,10 @@ public:
     bool IsLevelFinished() const { return levelFinished_; }
 
 private:
+    // The step reset, by the type of the step being reset.
+    void ResetSculpting();
+    void ResetPainting();
+    void ResetPlaceItems();
     void ChangeFromBoxToSphere(int i);
     void ChangeFromSculpting(int i);
     void ChangeFromPainting(int i);
