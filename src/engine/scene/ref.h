@@ -102,13 +102,6 @@ private:
     uint32_t generation_ = 0;
 };
 
-template <class T>
-bool operator==(const Ref<T>& a, std::nullptr_t) {
-    return a.Get() == nullptr;
-}
-template <class T, class U>
-bool operator==(const Ref<T>& a, const U* b) {
-    return a.Get() == b;
-}
+// Comparisons go through the pointer the reference reads: `ref == nullptr`, `ref == &view`.
 
 }  // namespace Kelvara

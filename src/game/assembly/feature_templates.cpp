@@ -177,11 +177,11 @@ bool ReadEntry(PlaceableType kind, const Json::Value& json, Entry& out, std::str
 
 // ---- Registration ---------------------------------------------------------------------------
 
-void FeatureParts::RemapReferences(const CloneMap& map) {
-    map.Remap(renderers);
-    map.Remap(brows);
-    map.Remap(leftEar);
-    map.Remap(rightEar);
+void FeatureParts::VisitRefs(RefVisitor& v) {
+    v("renderers", renderers);
+    v("brows", brows);
+    v("leftEar", leftEar);
+    v("rightEar", rightEar);
 }
 
 std::span<const std::string_view> FeatureStyles(PlaceableType kind) {

@@ -56,7 +56,7 @@ public:
     SceneObject* leftEar = nullptr;   // ears only
     SceneObject* rightEar = nullptr;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 // The looks of a kind, in index order.

@@ -54,10 +54,10 @@ void Spray::Update() {
     Aim();
 }
 
-void Spray::RemapReferences(const CloneMap& map) {
-    map.Remap(rend);
-    map.Remap(sprayEffect);
-    map.Remap(paintSphere);
+void Spray::VisitRefs(RefVisitor& v) {
+    v("rend", rend);
+    v("sprayEffect", sprayEffect);
+    v("paintSphere", paintSphere);
 }
 
 }  // namespace Kelvara

@@ -32,7 +32,7 @@ public:
     // Aims the brush for this frame. True when the spray meets the head.
     bool Aim();
     void Update() override;
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 
 private:
     Vec3 lastSpot_{0, 0, 0};

@@ -19,7 +19,7 @@ public:
     std::string WhatToFind;
 
     void Start() override;
-    void RemapReferences(const CloneMap& map) override { map.Remap(anim); }
+    void VisitRefs(RefVisitor& v) override { v("anim", anim); }
 };
 
 }  // namespace Kelvara

@@ -22,20 +22,20 @@ void Character::SetBodyColor(Rgba color) {
         TintSecond(r, color);
 }
 
-void Character::RemapReferences(const CloneMap& map) {
-    map.Remap(armature);
-    map.Remap(rend);
-    map.Remap(leftArm);
-    map.Remap(rightArm);
-    map.Remap(leftLeg);
-    map.Remap(rightLeg);
-    map.Remap(anim);
-    map.Remap(limbRends);
+void Character::VisitRefs(RefVisitor& v) {
+    v("armature", armature);
+    v("rend", rend);
+    v("leftArm", leftArm);
+    v("rightArm", rightArm);
+    v("leftLeg", leftLeg);
+    v("rightLeg", rightLeg);
+    v("anim", anim);
+    v("limbRends", limbRends);
 }
 
-void CelebCharacter::RemapReferences(const CloneMap& map) {
-    map.Remap(hair);
-    map.Remap(headParent);
+void CelebCharacter::VisitRefs(RefVisitor& v) {
+    v("hair", hair);
+    v("headParent", headParent);
 }
 
 }  // namespace Kelvara

@@ -33,7 +33,7 @@ public:
     // Sets the second material of rend and of every limb to the colour.
     void SetBodyColor(Rgba color);
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 class CelebCharacter : public ComponentT<CelebCharacter, Behaviour> {
@@ -47,7 +47,7 @@ public:
     float camMoveTime = 1;
     Transform* headParent = nullptr;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 }  // namespace Kelvara

@@ -16,5 +16,5 @@ public:
     static constexpr const char* kLightName = "Directional Light";
 
     void Start() override;
-    void RemapReferences(const Kelvara::CloneMap& map) override { map.Remap(DirectionalLight); }
+    void VisitRefs(Kelvara::RefVisitor& v) override { v("DirectionalLight", DirectionalLight); }
 };

@@ -156,10 +156,14 @@ void PartAnimator::Advance(float dt) {
     }
 }
 
-void PartAnimator::RemapReferences(const CloneMap& map) {
+void PartAnimator::VisitRefs(RefVisitor& v) {
     for (PartClip& clip : clips)
         for (PartTrack& track : clip.tracks)
-            map.Remap(track.part);
+            v("part", track.part);
+}
+
+void PartAnimator::RemapReferences(const CloneMap& map) {
+    Component::RemapReferences(map);
     // A clone starts afresh from its own pose.
     parts_.clear();
     rest_.clear();

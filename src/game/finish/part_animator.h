@@ -54,6 +54,7 @@ public:
     void Update() override;
     // Advances by dt and poses every part; Update calls it with the frame time.
     void Advance(float dt);
+    void VisitRefs(RefVisitor& v) override;
     void RemapReferences(const CloneMap& map) override;
 
     // The pose of one track at time t (looping over `length`), eased between keys.

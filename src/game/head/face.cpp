@@ -10,24 +10,24 @@
 
 namespace Kelvara {
 
-void FaceDeformationPoint::RemapReferences(const CloneMap& map) {
-    map.Remap(rend);
-    map.Remap(connectEffect);
-    map.Remap(targetPointRend);
+void FaceDeformationPoint::VisitRefs(RefVisitor& v) {
+    v("rend", rend);
+    v("connectEffect", connectEffect);
+    v("targetPointRend", targetPointRend);
 }
 
-void FaceView::RemapReferences(const CloneMap& map) {
-    map.Remap(_spherify);
-    map.Remap(modObj);
-    map.Remap(rend);
-    map.Remap(filter);
-    map.Remap(deformationPoints);
-    map.Remap(ffd3X3X3);
-    map.Remap(meshCol);
-    map.Remap(greenEffects);
-    map.Remap(redEffects);
-    map.Remap(eyesHintPoint);
-    map.Remap(painCounter);
+void FaceView::VisitRefs(RefVisitor& v) {
+    v("_spherify", _spherify);
+    v("modObj", modObj);
+    v("rend", rend);
+    v("filter", filter);
+    v("deformationPoints", deformationPoints);
+    v("ffd3X3X3", ffd3X3X3);
+    v("meshCol", meshCol);
+    v("greenEffects", greenEffects);
+    v("redEffects", redEffects);
+    v("eyesHintPoint", eyesHintPoint);
+    v("painCounter", painCounter);
     // The run-time feature slots point outside the tree; a clone of a live view keeps them.
 }
 

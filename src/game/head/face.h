@@ -38,7 +38,7 @@ public:
     MeshRenderer* targetPointRend = nullptr;
     bool rightPlace = false;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 // One mesh stage of the head.
@@ -59,12 +59,12 @@ public:
     PaintCounter* painCounter = nullptr;
 
     // Run-time: the feature placed on this view for each kind.
-    PlayceableView* eyes = nullptr;
-    PlayceableView* nose = nullptr;
-    PlayceableView* mouth = nullptr;
-    PlayceableView* ears = nullptr;
+    Ref<PlayceableView> eyes;
+    Ref<PlayceableView> nose;
+    Ref<PlayceableView> mouth;
+    Ref<PlayceableView> ears;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 // The face views of one level.

@@ -36,17 +36,17 @@ public:
     float startScale = 1;
     float placedScale = 1;
 
-    void RemapReferences(const CloneMap& map) override {
-        map.Remap(squareBG);
-        map.Remap(col);
-        map.Remap(greenEffects);
-        map.Remap(redEffects);
-        map.Remap(afterPlaceColliders);
-        map.Remap(renderers);
-        map.Remap(brows);
-        map.Remap(leftEar);
-        map.Remap(rightEar);
-        map.Remap(objectToScale);
+    void VisitRefs(RefVisitor& v) override {
+        v("squareBG", squareBG);
+        v("col", col);
+        v("greenEffects", greenEffects);
+        v("redEffects", redEffects);
+        v("afterPlaceColliders", afterPlaceColliders);
+        v("renderers", renderers);
+        v("brows", brows);
+        v("leftEar", leftEar);
+        v("rightEar", rightEar);
+        v("objectToScale", objectToScale);
     }
 };
 

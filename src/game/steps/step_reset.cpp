@@ -45,7 +45,7 @@ FaceView* ViewAt(const Face* face, int index) {
     return face->Views[size_t(index)];
 }
 
-PlayceableView*& SlotFor(FaceView& view, PlaceableType type) {
+Ref<PlayceableView>& SlotFor(FaceView& view, PlaceableType type) {
     switch (type) {
         case PlaceableType::eyes:
             return view.eyes;

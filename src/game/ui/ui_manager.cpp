@@ -99,16 +99,20 @@ void UIManager::OnDisable() {
             b->curButton->onClick.RemoveListeners(this);
 }
 
+void UIManager::VisitRefs(RefVisitor& v) {
+    v("restartButton", restartButton);
+    v("savePointButton", savePointButton);
+    v("mainScreen", mainScreen);
+    v("levelCompleteScreen", levelCompleteScreen);
+    v("levelCompleteProgressBar", levelCompleteProgressBar);
+    v("levelTasksResultsPanel", levelTasksResultsPanel);
+    v("coinsPanel", coinsPanel);
+    v("nextLvlButton", nextLvlButton);
+    v("backButton", backButton);
+}
+
 void UIManager::RemapReferences(const CloneMap& map) {
-    map.Remap(restartButton);
-    map.Remap(savePointButton);
-    map.Remap(mainScreen);
-    map.Remap(levelCompleteScreen);
-    map.Remap(levelCompleteProgressBar);
-    map.Remap(levelTasksResultsPanel);
-    map.Remap(coinsPanel);
-    map.Remap(nextLvlButton);
-    map.Remap(backButton);
+    Component::RemapReferences(map);
     // Run-time hints belong to the live UI, never to a copy of it.
     transformsForCoins.clear();
     tutorHandSeq = TweenSequence();

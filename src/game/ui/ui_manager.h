@@ -56,6 +56,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+    void VisitRefs(RefVisitor& v) override;
     void RemapReferences(const CloneMap& map) override;
 
     // Fades of the convention above: `group` fades, `obj` is activated or deactivated.

@@ -4,78 +4,78 @@
 
 namespace Kelvara {
 
-void OptionsToggleButton::RemapReferences(const CloneMap& map) {
-    map.Remap(crossImage);
-    map.Remap(button);
+void OptionsToggleButton::VisitRefs(RefVisitor& v) {
+    v("crossImage", crossImage);
+    v("button", button);
 }
 
-void MainScreen::RemapReferences(const CloneMap& map) {
-    map.Remap(mainScreenCanvasGroup);
-    map.Remap(step1Lbl);
-    map.Remap(stepDoneButton);
-    map.Remap(stepDoneButtonCanvasGroup);
-    map.Remap(stepLblCanvasGroup);
-    map.Remap(colorPickPanelCanvasGroup);
-    map.Remap(colorPickButtons);
-    map.Remap(progressBarCanvasRenderer);
-    map.Remap(progressBar);
-    map.Remap(progressBarLbl);
-    map.Remap(handImage);
-    map.Remap(stepResetButton);
-    map.Remap(stepResetCanvasGroup);
-    map.Remap(taskButton);
-    map.Remap(taskButtonCanvasGroup);
-    map.Remap(taskPanel);
-    map.Remap(soundsButton);
-    map.Remap(vibrationsButton);
-    map.Remap(handInfinityHint);
-    map.Remap(colorPickPanelDesignerCanvasGroup);
-    map.Remap(colorPickPanelDesignerButtonParent);
-    map.Remap(levelLbl);
+void MainScreen::VisitRefs(RefVisitor& v) {
+    v("mainScreenCanvasGroup", mainScreenCanvasGroup);
+    v("step1Lbl", step1Lbl);
+    v("stepDoneButton", stepDoneButton);
+    v("stepDoneButtonCanvasGroup", stepDoneButtonCanvasGroup);
+    v("stepLblCanvasGroup", stepLblCanvasGroup);
+    v("colorPickPanelCanvasGroup", colorPickPanelCanvasGroup);
+    v("colorPickButtons", colorPickButtons);
+    v("progressBarCanvasRenderer", progressBarCanvasRenderer);
+    v("progressBar", progressBar);
+    v("progressBarLbl", progressBarLbl);
+    v("handImage", handImage);
+    v("stepResetButton", stepResetButton);
+    v("stepResetCanvasGroup", stepResetCanvasGroup);
+    v("taskButton", taskButton);
+    v("taskButtonCanvasGroup", taskButtonCanvasGroup);
+    v("taskPanel", taskPanel);
+    v("soundsButton", soundsButton);
+    v("vibrationsButton", vibrationsButton);
+    v("handInfinityHint", handInfinityHint);
+    v("colorPickPanelDesignerCanvasGroup", colorPickPanelDesignerCanvasGroup);
+    v("colorPickPanelDesignerButtonParent", colorPickPanelDesignerButtonParent);
+    v("levelLbl", levelLbl);
 }
 
-void TaskPanel::RemapReferences(const CloneMap& map) {
-    map.Remap(taskImage);
-    map.Remap(taskPanelCanvasGroup);
-    map.Remap(taskPanelRect);
-    map.Remap(taskPanelOkButton);
+void TaskPanel::VisitRefs(RefVisitor& v) {
+    v("taskImage", taskImage);
+    v("taskPanelCanvasGroup", taskPanelCanvasGroup);
+    v("taskPanelRect", taskPanelRect);
+    v("taskPanelOkButton", taskPanelOkButton);
 }
 
-void LevelCompleteScreen::RemapReferences(const CloneMap& map) {
-    map.Remap(levelCompleteCanvasGroup);
-    map.Remap(continueButton);
+void LevelCompleteScreen::VisitRefs(RefVisitor& v) {
+    v("levelCompleteCanvasGroup", levelCompleteCanvasGroup);
+    v("continueButton", continueButton);
 }
 
-void LevelCompleteProgressBar::RemapReferences(const CloneMap& map) {
-    map.Remap(levelCompletePBarCanvasGroup);
-    map.Remap(levelCompleteBar);
-    map.Remap(percentLbl);
+void LevelCompleteProgressBar::VisitRefs(RefVisitor& v) {
+    v("levelCompletePBarCanvasGroup", levelCompletePBarCanvasGroup);
+    v("levelCompleteBar", levelCompleteBar);
+    v("percentLbl", percentLbl);
 }
 
-void TaskResultIcon::RemapReferences(const CloneMap& map) {
-    map.Remap(crossImage);
-    map.Remap(okImage);
+void TaskResultIcon::VisitRefs(RefVisitor& v) {
+    v("crossImage", crossImage);
+    v("okImage", okImage);
 }
 
-void LevelTasksResultsPanel::RemapReferences(const CloneMap& map) {
-    map.Remap(levelTaskResultPanelCanvasGroup);
-    map.Remap(sculptingResultIcon);
-    map.Remap(paintingResultIcon);
-    map.Remap(eyesResultIcon);
-    map.Remap(nosesResultIcon);
-    map.Remap(mouthesResultIcon);
-    map.Remap(earsResultIcon);
+void LevelTasksResultsPanel::VisitRefs(RefVisitor& v) {
+    v("levelTaskResultPanelCanvasGroup", levelTaskResultPanelCanvasGroup);
+    v("sculptingResultIcon", sculptingResultIcon);
+    v("paintingResultIcon", paintingResultIcon);
+    v("eyesResultIcon", eyesResultIcon);
+    v("nosesResultIcon", nosesResultIcon);
+    v("mouthesResultIcon", mouthesResultIcon);
+    v("earsResultIcon", earsResultIcon);
 }
 
-void CoinsPanel::RemapReferences(const CloneMap& map) {
-    UiContainer::RemapReferences(map);
-    map.Remap(coinsImage);
-    map.Remap(coinsLbl);
+void CoinsPanel::VisitRefs(RefVisitor& v) {
+    UiContainer::VisitRefs(v);
+    v("coinsImage", coinsImage);
+    v("coinsLbl", coinsLbl);
 }
 
-void PaintColorButton::RemapReferences(const CloneMap& map) {
-    map.Remap(curButton);
-    map.Remap(curButtonImage);
+void PaintColorButton::VisitRefs(RefVisitor& v) {
+    v("curButton", curButton);
+    v("curButtonImage", curButtonImage);
 }
 
 }  // namespace Kelvara

@@ -27,7 +27,7 @@ public:
     CanvasGroup* canvasGroup = nullptr;
 
     virtual void Init() {}
-    void RemapReferences(const CloneMap& map) override { map.Remap(canvasGroup); }
+    void VisitRefs(RefVisitor& v) override { v("canvasGroup", canvasGroup); }
 
 protected:
     UiContainer() = default;
@@ -42,7 +42,7 @@ public:
     Image* crossImage = nullptr;
     Button* button = nullptr;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 // The looping hand shown while the player sprays.
@@ -50,7 +50,7 @@ class InfinityHandHint : public ComponentT<InfinityHandHint> {
 public:
     CanvasGroup* canvasGroup = nullptr;
 
-    void RemapReferences(const CloneMap& map) override { map.Remap(canvasGroup); }
+    void VisitRefs(RefVisitor& v) override { v("canvasGroup", canvasGroup); }
 };
 
 // The in-level screen. The task panel is referenced from here but lives beside the screen, so
@@ -80,7 +80,7 @@ public:
     Transform* colorPickPanelDesignerButtonParent = nullptr;
     Text* levelLbl = nullptr;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 // ---- Task panel -----------------------------------------------------------------------------
@@ -92,7 +92,7 @@ public:
     RectTransform* taskPanelRect = nullptr;
     Button* taskPanelOkButton = nullptr;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 // ---- End of level ---------------------------------------------------------------------------
@@ -102,7 +102,7 @@ public:
     CanvasGroup* levelCompleteCanvasGroup = nullptr;
     Button* continueButton = nullptr;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 class LevelCompleteProgressBar : public ComponentT<LevelCompleteProgressBar> {
@@ -112,7 +112,7 @@ public:
     Image* levelCompleteBar = nullptr;
     Text* percentLbl = nullptr;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 // One task of the results panel: a tick for a done task, a cross for a failed one.
@@ -121,7 +121,7 @@ public:
     Image* crossImage = nullptr;
     Image* okImage = nullptr;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 class LevelTasksResultsPanel : public ComponentT<LevelTasksResultsPanel> {
@@ -134,7 +134,7 @@ public:
     TaskResultIcon* mouthesResultIcon = nullptr;
     TaskResultIcon* earsResultIcon = nullptr;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 class CoinsPanel : public ComponentT<CoinsPanel, UiContainer> {
@@ -143,7 +143,7 @@ public:
     Text* coinsLbl = nullptr;
 
     void Init() override {}
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 // ---- Spawned UI pieces (templates) ----------------------------------------------------------
@@ -153,7 +153,7 @@ class TappingHand : public ComponentT<TappingHand> {
 public:
     Image* circle = nullptr;
 
-    void RemapReferences(const CloneMap& map) override { map.Remap(circle); }
+    void VisitRefs(RefVisitor& v) override { v("circle", circle); }
 };
 
 // One colour button of the paint row.
@@ -165,7 +165,7 @@ public:
     Rgba darkerColor{1, 1, 1, 1};
     Image* curButtonImage = nullptr;
 
-    void RemapReferences(const CloneMap& map) override;
+    void VisitRefs(RefVisitor& v) override;
 };
 
 // A reward coin flying into the counter.
@@ -173,7 +173,7 @@ class FlyingCoin : public ComponentT<FlyingCoin> {
 public:
     Image* coinImage = nullptr;
 
-    void RemapReferences(const CloneMap& map) override { map.Remap(coinImage); }
+    void VisitRefs(RefVisitor& v) override { v("coinImage", coinImage); }
 };
 
 }  // namespace Kelvara
