@@ -9,11 +9,14 @@
 #include "app/backend_factory.h"
 #include "app/game_hooks.h"
 #include "app/script_driver.h"
+#include "app/stop_signals.h"
+#include "app/watched_backend.h"
 #include "engine/base/clock.h"
 #include "engine/base/event_log.h"
 #include "engine/base/input.h"
 #include "engine/base/json.h"
 #include "engine/base/random.h"
+#include "engine/base/settings.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/frame_loop.h"
 #include "engine/scene/scene.h"
@@ -42,6 +45,25 @@ nlohmann::ordered_json BaseState() {
     return s;
 }
 
+// An output file of the command line that would overwrite the player's own files; "" if none.
+std::string ClashWithDataFolder(const Options& o) {
+    auto clash = [](const char* option, const std::filesystem::path& file) {
+        return DataDir::OwnsFile(file) ? "kelvara: " + std::string(option) + ": " + file.string() +
+                                             " is one of the data folder's own files; choose "
+                                             "another"
+                                       : std::string();
+    };
+    std::string what;
+    if (o.state && what.empty())
+        what = clash("--state", *o.state);
+    if (o.events && what.empty())
+        what = clash("--events", *o.events);
+    for (const ScreenshotRequest& shot : o.screenshots)
+        if (what.empty())
+            what = clash("--screenshot", shot.file);
+    return what;
+}
+
 }  // namespace
 
 int RunGame(const Options& o) {
@@ -50,6 +72,12 @@ int RunGame(const Options& o) {
         DataDir::Set(*o.dataDir);
     Time::Reset();
     Input::Reset();
+    StopSignals::Reset();
+
+    if (std::string clash = ClashWithDataFolder(o); !clash.empty()) {
+        Log::Write(clash);
+        return 2;
+    }
 
     // The whole script is checked before anything starts.
     std::optional<ScriptDriver> script;
@@ -63,11 +91,18 @@ int RunGame(const Options& o) {
     }
 
     std::string error;
-    std::unique_ptr<PlatformBackend> backend = CreateBackend(o, &error);
-    if (!backend) {
+    // Before any play: a folder another game holds, or one we cannot write, loses progress.
+    if (!DataDir::Claim(&error)) {
         Log::Write(error);
         return 1;
     }
+    StopSignals::Install();
+    std::unique_ptr<PlatformBackend> inner = CreateBackend(o, &error);
+    if (!inner) {
+        Log::Write(error);
+        return 1;
+    }
+    WatchedBackend backend(std::move(inner));
     if (o.events && !EventLog::Open(*o.events))
         return 1;
 
@@ -93,9 +128,10 @@ int RunGame(const Options& o) {
     }
 
     int exitCode = 0;
+    std::vector<std::string> notWritten;  // what the command line asked for and did not get
     {
         Scene scene;
-        FrameLoop loop(*backend, scene);
+        FrameLoop loop(backend, scene);
         App::SetSceneAssembler(hooks.assembleScene);
         if (hooks.assembleScene)
             hooks.assembleScene(scene);
@@ -147,9 +183,13 @@ int RunGame(const Options& o) {
         });
 
         for (size_t i = nextShot; i < shots.size(); ++i)
-            Log::Write("screenshot: the run ended at " + Json::FormatFloat(Time::GetTimeExact()) +
-                       " s, before " + Json::FormatFloat(shots[i].time) + " s; " +
-                       shots[i].file.string() + " was not taken");
+            Log::Write("screenshot: the run ended after " + std::to_string(Time::FrameCount()) +
+                       " frames at " + Json::FormatFloat(Time::GetTimeExact()) +
+                       " s, before a frame at " + Json::FormatFloat(shots[i].time) +
+                       " s was drawn; " + shots[i].file.string() + " was not taken");
+        for (const ScreenshotRequest& shot : shots)
+            if (!backend.WasWritten(shot.file))
+                notWritten.push_back(shot.file.string());
 
         if (o.state) {
             nlohmann::ordered_json state = BaseState();
@@ -157,15 +197,31 @@ int RunGame(const Options& o) {
                 hooks.fillState(state);
             const std::string text =
                 state.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-            if (!WriteFileAtomically(*o.state, text, "state") && exitCode == 0)
-                exitCode = 1;
+            if (!WriteFileAtomically(*o.state, text, "state"))
+                notWritten.push_back(o.state->string());
         }
         // The scene goes while the event log is still open: what its behaviours publish on
         // the way out is part of the run.
         scene.TearDown();
         App::SetSceneAssembler(nullptr);
     }
-    EventLog::Close();
+    if (o.events && !EventLog::Close())
+        notWritten.push_back(o.events->string());
+    if (Settings::HasUnsavedChanges())
+        notWritten.push_back(Settings::FilePath().string() + " (the last changes)");
+    if (!notWritten.empty()) {
+        std::string list;
+        for (const std::string& f : notWritten)
+            list += (list.empty() ? "" : ", ") + f;
+        Log::Write("kelvara: not written: " + list);
+        if (exitCode == 0)
+            exitCode = 1;
+    }
+    // Stopped by a signal: what there was is written, and the exit says how the run ended.
+    if (const int sig = StopSignals::Received(); sig != 0) {
+        Log::Write("kelvara: stopped by signal " + std::to_string(sig));
+        exitCode = 128 + sig;
+    }
     return exitCode;
 }
 

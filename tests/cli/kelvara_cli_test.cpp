@@ -148,9 +148,10 @@ TEST_F(Cli, AScriptedDragMovesThePointerEveryFrame) {
 }
 
 TEST_F(Cli, EventsAreOneObjectALineWithTimeAndFrameFirst) {
+    // The screenshot a headless run cannot take fails the run, after the whole log is written.
     ASSERT_EQ(Run("--headless --seconds 1 --screenshot 0.5:" + P("shot.png") + " --events " +
                   P("events.jsonl")),
-              0)
+              1)
         << output;
     const std::string shotLine =
         "{\"t\":0.5,\"frame\":30,\"platform\":\"log\",\"text\":"
@@ -187,8 +188,8 @@ TEST_F(Cli, SameScriptAndSeedGiveTheSameLogByteForByte) {
         "{\"t\":0.3,\"drag\":[[0,0],[50,50]],\"duration\":0.25}\n{\"key\":\"A\"}\n");
     const std::string args = "--headless --seed 42 --seconds 2 --screenshot 1:" + P("a.png") +
                              " --script " + Quote(script) + " --events ";
-    ASSERT_EQ(Run(args + P("one.jsonl")), 0) << output;
-    ASSERT_EQ(Run(args + P("two.jsonl")), 0) << output;
+    ASSERT_EQ(Run(args + P("one.jsonl")), 1) << output;  // the headless screenshot is not taken
+    ASSERT_EQ(Run(args + P("two.jsonl")), 1) << output;
     const std::string one = ReadText(dir / "one.jsonl");
     EXPECT_FALSE(one.empty());
     EXPECT_EQ(one, ReadText(dir / "two.jsonl"));

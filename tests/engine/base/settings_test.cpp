@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsTest, ALeftoverTemporaryFileIsIgnored) {
     Settings::SetInt("Level", 5);
     // What a run killed in the middle of a write leaves behind.
-    WriteText(dir.Path() / "settings.json.tmp-99999", "{\"Level\": 1");
+    WriteText(TemporaryNameFor(File()), "{\"Level\": 1");
     Settings::ReloadForTests();
     EXPECT_EQ(Settings::GetInt("Level"), 5);
     ASSERT_TRUE(Settings::SetInt("Level", 6));
@@ -139,7 +139,7 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileAndIsRetried) {
     ASSERT_TRUE(Settings::SetInt("Level", 5));
     const std::string before = ReadText(File());
     // The temporary file cannot be made: a folder stands where it would go.
-    const auto blocker = dir.Path() / ("settings.json.tmp-" + std::to_string(::getpid()));
+    const auto blocker = TemporaryNameFor(File());
     std::filesystem::create_directory(blocker);
     {
         LogCapture log;
