@@ -90,6 +90,21 @@ int RunGame(const Options& o) {
         }
     }
 
+    // What the run's own limit cuts off is said before it starts.
+    if (script && (o.seconds || o.frames)) {
+        double end = o.seconds.value_or(1e300);
+        if (o.frames)
+            end = std::min(end, double(*o.frames) * Time::kSimulatedFrame);
+        for (const ScriptDriver::Action& a : script->Actions()) {
+            if (a.t > end + 1e-9) {
+                Log::Write("script: " + o.script->string() + ": line " + std::to_string(a.line) +
+                           ": at " + Json::FormatFloat(a.t) + " s, after the run ends at " +
+                           Json::FormatFloat(end) + " s; it and the lines after it do not run");
+                break;
+            }
+        }
+    }
+
     std::string error;
     // Before any play: a folder another game holds, or one we cannot write, loses progress.
     if (!DataDir::Claim(&error)) {
@@ -132,7 +147,13 @@ int RunGame(const Options& o) {
     {
         Scene scene;
         FrameLoop loop(backend, scene);
-        App::SetSceneAssembler(hooks.assembleScene);
+        // The frame a scene was assembled in: it starts on the frame after.
+        int64_t assembledIn = Time::FrameCount();
+        App::SetSceneAssembler([&](Scene& sc) {
+            if (hooks.assembleScene)
+                hooks.assembleScene(sc);
+            assembledIn = Time::FrameCount();
+        });
         if (hooks.assembleScene)
             hooks.assembleScene(scene);
         if (hooks.startAutoplay && o.autoplay != AutoplayMode::Off)
@@ -141,6 +162,7 @@ int RunGame(const Options& o) {
         if (script) {
             script->findButton = hooks.findButton;
             script->worldToScreen = hooks.worldToScreen;
+            script->sceneStarting = [&] { return Time::FrameCount() <= assembledIn + 1; };
         }
         std::vector<ScreenshotRequest> shots = o.screenshots;
         std::stable_sort(shots.begin(), shots.end(),
