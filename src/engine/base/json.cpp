@@ -103,8 +103,10 @@ namespace {
 template <class J>
 std::optional<J> ParseAs(std::string_view text, std::string_view source, std::string* error) {
     if (const size_t at = TooDeepAt(text); at != 0) {
+        // Position counts like the library, one past the byte.
+
         if (error != nullptr)
-            *error = std::string(source) + ": " + Position(text, at) + ": nested deeper than " +
+            *error = std::string(source) + ": " + Position(text, at + 1) + ": nested deeper than " +
                      std::to_string(kMaxDepth) + " levels";
         return std::nullopt;
     }
