@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #include "engine/base/data_dir.h"
@@ -123,6 +124,50 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"Sounds", 0}},
                 false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, ManyKeysLoadAndSaveInLinearTime) {
+    std::string text = "{";
+    for (int i = 0; i < 100000; ++i)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+    WriteText(File(), text + "}");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Settings::GetInt("k99999"), 99999);
+    ASSERT_TRUE(Settings::SetInt("k5", -5));
+    ASSERT_TRUE(Settings::SetInt("new", 1));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    Settings::ReloadForTests();
+    EXPECT_EQ(Settings::GetInt("k5"), -5);
+    EXPECT_EQ(Settings::GetInt("k77777"), 77777);
+}
+
+TEST_F(SettingsTest, ALinkedFileStaysALink) {
+    const auto real = dir.Path() / "kept-elsewhere.json";
+    WriteText(real, "{\"Level\": 2}");
+    std::filesystem::create_symlink(real, File());
+    ASSERT_TRUE(Settings::SetInt("Level", 3));
+    EXPECT_TRUE(std::filesystem::is_symlink(File()));
+    EXPECT_THAT(ReadText(real), HasSubstr("\"Level\": 3"));
+}
+
+TEST_F(SettingsTest, AFileUnreadableForItsPermissionsIsLeftAlone) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    WriteText(File(), "{\"Level\": 9}");
+    std::filesystem::permissions(File(), std::filesystem::perms::none);
+    {
+        LogCapture log;
+        EXPECT_EQ(Settings::GetInt("Level", 1), 1);
+        EXPECT_FALSE(Settings::SetInt("Level", 2));  // never written over
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_THAT(log.lines[0], HasSubstr("Permission denied"));
+        EXPECT_THAT(log.lines[0], HasSubstr("left as it is"));
+    }
+    std::filesystem::permissions(File(), std::filesystem::perms::owner_read);
+    EXPECT_EQ(ReadText(File()), "{\"Level\": 9}");
+    EXPECT_TRUE(CorruptFiles().empty());
+}
 
 TEST_F(SettingsTest, ALeftoverTemporaryFileIsIgnored) {
     Settings::SetInt("Level", 5);
