@@ -17,7 +17,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +134,67 @@ TEST_F(HardeningCli, DeeplyNestedContentIsAClearError) {
     EXPECT_THAT(output, HasSubstr("content: "));
     EXPECT_THAT(output, HasSubstr("catalogue.json"));
     EXPECT_THAT(output, HasSubstr("nested deeper than"));
+}
+
+// Each value was once taken as it came: infinity, a camera at 3e38, a face view in the spray's
+// slot, an unsigned number wrapped round.
+TEST_F(HardeningCli, ContentValuesOutOfTheirRangeStopTheLoadNamingTheirPlace) {
+    using Json = nlohmann::ordered_json;
+    const fs::path assets = Assets();
+    const Json levels = Json::parse(ReadText(assets / "levels.json"));
+    const Json catalogue = Json::parse(ReadText(assets / "catalogue.json"));
+    auto templateNamed = [&](Json& cat, const std::string& name) -> Json& {
+        for (Json& t : cat["templates"])
+            if (t["name"] == name)
+                return t;
+        throw std::runtime_error("no template " + name);
+    };
+    struct Case {
+        std::function<void(Json& levels, Json& catalogue)> change;
+        std::string message;
+    };
+    const std::string step = "content: assets/levels.json: level 0: step 0: ";
+    const std::string cat = "content: assets/catalogue.json: ";
+    const Case cases[] = {
+        {[](Json& l, Json&) { l["levels"][0]["steps"][0]["score"] = 1e300; },
+         step + "\"score\": is not a number from 0 to 1"},
+        {[](Json& l, Json&) { l["levels"][0]["steps"][0]["paintFillAmount"] = 1e300; },
+         step + "\"paintFillAmount\": is not a number from 0 to 1"},
+        {[](Json& l, Json&) { l["levels"][0]["id"] = uint64_t(18446744073709551615u); },
+         "content: assets/levels.json: level 0: \"id\": is not a 32-bit integer"},
+        {[](Json& l, Json&) { l["levels"][0]["steps"][0]["facePrefab"] = "FacePaint"; },
+         step + "\"facePrefab\": \"FacePaint\" is a paint view; a fromBoxToSphere step needs"},
+        {[](Json&, Json& c) { c["scene"]["fieldOfView"] = 0; }, cat + "scene: \"fieldOfView\""},
+        {[](Json&, Json& c) { c["scene"]["fieldOfView"] = 180; }, cat + "scene: \"fieldOfView\""},
+        {[](Json&, Json& c) { c["scene"]["fieldOfView"] = -52; }, cat + "scene: \"fieldOfView\""},
+        {[](Json&, Json& c) { c["scene"]["fieldOfView"] = 1e300; }, cat + "scene: \"fieldOfView\""},
+        {[](Json&, Json& c) {
+             c["scene"]["cameraPosition"] = {3e38, 1, 1};
+         },
+         cat + "scene: \"cameraPosition\" is not [x, y, z], every number from -1000 to 1000"},
+        {[&](Json&, Json& c) { templateNamed(c, "Contour0")["width"] = 0; },
+         cat + "template 3 (Contour0): \"width\" must be a number above 0"},
+        {[&](Json&, Json& c) { templateNamed(c, "Contour0")["width"] = -1; },
+         "\"width\" must be a number above 0"},
+        {[&](Json&, Json& c) { templateNamed(c, "Contour0")["height"] = "wide"; },
+         "\"height\" must be a number above 0"},
+        {[](Json&, Json& c) { c["prefabs"]["sprayPrefab"] = "FaceBox"; },
+         cat + "prefabs: \"sprayPrefab\": \"FaceBox\" is a faceView template, not a spray"},
+        {[](Json&, Json& c) { c["prefabs"]["eyesPrefabs"][1] = "Contour0"; },
+         cat + "prefabs: \"eyesPrefabs\" entry 1: \"Contour0\" is a contour template"},
+        {[&](Json&, Json& c) {
+             templateNamed(c, "FaceSculpt")["deformationPoints"][0]["index"] = 4294967300u;
+         },
+         cat + "template 1 (FaceSculpt): deformation point 0: \"index\" must be a lattice point"},
+    };
+    for (const Case& c : cases) {
+        Json l = levels, k = catalogue;
+        c.change(l, k);
+        Write(assets / "levels.json", l.dump(1));
+        Write(assets / "catalogue.json", k.dump(1));
+        EXPECT_EQ(Run("--headless --frames 2", AssetsEnv()), 1) << c.message;
+        EXPECT_THAT(output, HasSubstr(c.message));
+    }
 }
 
 TEST_F(HardeningCli, ATruncatedFontIsNamedAndTheFallbackUsed) {

@@ -219,6 +219,25 @@ Value FromRgba(Rgba c) {
     return Value::array({CleanFloat(c.r), CleanFloat(c.g), CleanFloat(c.b), CleanFloat(c.a)});
 }
 
+std::optional<int64_t> ToInteger(const Value& j) {
+    if (j.is_number_unsigned())
+        return j.get<uint64_t>() <= uint64_t(std::numeric_limits<int64_t>::max())
+                   ? std::optional<int64_t>(int64_t(j.get<uint64_t>()))
+                   : std::nullopt;
+    if (j.is_number_integer())
+        return j.get<int64_t>();
+    return std::nullopt;
+}
+
+std::optional<double> ToNumber(const Value& j, double min, double max) {
+    if (!j.is_number())
+        return std::nullopt;
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || d < min || d > max)
+        return std::nullopt;
+    return d;
+}
+
 std::optional<Vec2> ToVec2(const Value& j) {
     return ToFloats<2>(j);
 }

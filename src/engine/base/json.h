@@ -44,6 +44,12 @@ std::string Brief(const nlohmann::json& value);
 // 0.10000000149011612. Every float written into JSON goes through it.
 double CleanFloat(float v);
 
+// A whole number as a signed 64-bit integer; nullopt for anything else, including an unsigned
+// value past the signed range (which a plain get<int64_t>() would turn negative).
+std::optional<int64_t> ToInteger(const Value& j);
+// A finite number within [min, max]; nullopt for anything else.
+std::optional<double> ToNumber(const Value& j, double min, double max);
+
 // [x, y, z] and [r, g, b, a], each number through CleanFloat.
 Value FromVec3(Vec3 v);
 Value FromRgba(Rgba c);
