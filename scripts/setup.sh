@@ -10,7 +10,7 @@ packages=(build-essential cmake pkg-config libsdl2-dev libgles-dev libegl-dev li
           libgmock-dev libbenchmark-dev libtweeny-dev libbullet-dev libgl1-mesa-dri
           libopenal1 clang-format)
 # The fuzz targets are built by clang with its libFuzzer runtime; no other preset needs them.
-[[ $preset == fuzz ]] && packages+=(clang libclang-rt-dev)
+if [[ $preset == fuzz ]]; then packages+=(clang libclang-rt-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -161,10 +161,11 @@ std::string ReadAction(const Json::Value& j, ScriptDriver::Action& a, bool& hasT
 
 std::optional<ScriptDriver> ScriptDriver::Load(const std::filesystem::path& file,
                                                std::string* error) {
-    const std::optional<std::string> text = Json::ReadText(file);
+    std::string why;
+    const std::optional<std::string> text = Json::ReadText(file, &why);
     if (!text) {
         if (error != nullptr)
-            *error = "script: " + file.string() + ": cannot be read";
+            *error = "script: " + file.string() + ": cannot be read (" + why + ")";
         return std::nullopt;
     }
     return Parse(*text, file.string(), error);

@@ -228,6 +228,24 @@ TEST_F(HardeningCli, LongInputIsCutInMessages) {
 
 // ---- Scripts ------------------------------------------------------------------------------
 
+TEST_F(HardeningCli, SmallerFaultsOfTheCommandLine) {
+    EXPECT_EQ(Run("--help=x"), 2);
+    EXPECT_THAT(output, HasSubstr("--help: takes no value"));
+    // One size range, the one every kind of run can draw.
+    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_THAT(output, HasSubstr("from 16 to 8192"));
+    for (const char* size : {"15x100", "100x8193"}) {
+        EXPECT_EQ(Run(std::string("--headless --frames 1 --size ") + size), 2) << size;
+        EXPECT_THAT(output, HasSubstr("sizes from 16 to 8192")) << size;
+    }
+    EXPECT_EQ(Run("--headless --frames 1 --size 16x8192"), 0) << output;
+    // The system's reason goes with "cannot".
+    EXPECT_EQ(Run("--headless --script " + P("missing.jsonl")), 2);
+    EXPECT_THAT(output, HasSubstr("missing.jsonl: cannot be read (No such file or directory)"));
+    EXPECT_EQ(Run("--headless --frames 1 --events " + P("no/folder/e.jsonl")), 1);
+    EXPECT_THAT(output, HasSubstr("e.jsonl: No such file or directory"));
+}
+
 TEST_F(HardeningCli, FarFutureTimesAreABadScriptLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"{\"t\":1e300,\"down\":[1,1]}\n", "line 1: \"t\" must be a number of seconds"},
