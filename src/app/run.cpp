@@ -161,6 +161,7 @@ int RunGame(const Options& o) {
 
         if (script) {
             script->findButton = hooks.findButton;
+            script->whyNoButton = hooks.whyNoButton;
             script->worldToScreen = hooks.worldToScreen;
             script->sceneStarting = [&] { return Time::FrameCount() <= assembledIn + 1; };
         }

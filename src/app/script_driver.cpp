@@ -335,7 +335,8 @@ bool ScriptDriver::Start(const Action& a, double now, bool& waits) {
             if (findButton)
                 centre = findButton(a.name);
             if (!centre) {
-                error_ = Where(a.line) + "no button named " + a.name;
+                error_ = Where(a.line) +
+                         (whyNoButton ? whyNoButton(a.name) : "no button named " + a.name);
                 return false;
             }
             Input::FeedPointerDown(*centre);

@@ -47,6 +47,8 @@ public:
 
     // The screen centre of a visible, active UI button by object name (set by the UI).
     std::function<std::optional<Vec2>(std::string_view name)> findButton;
+    // What to say when findButton finds none (set by the UI); "no button named X" without it.
+    std::function<std::string(std::string_view name)> whyNoButton;
     // A world point on the screen through the main camera (set by the game).
     std::function<std::optional<Vec2>(Vec3 world)> worldToScreen;
     // True while the scene has been assembled but not yet started (its first frame, the frame

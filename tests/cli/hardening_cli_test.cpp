@@ -277,6 +277,23 @@ TEST_F(HardeningCli, ADragBetweenWorldPointsWorksOnTheFirstFrame) {
     EXPECT_THAT(output, Not(HasSubstr("not in front of the camera")));
 }
 
+TEST_F(HardeningCli, AClickOnAButtonOutOfReachSaysWhy) {
+    const std::pair<const char*, const char*> cases[] = {
+        // Before the level starts the step buttons are there, switched off.
+        {"{\"t\":0.5,\"click\":\"stepDoneButton\"}",
+         "the button \"stepDoneButton\" is hidden: it or a parent is inactive"},
+        // The main screen has faded out by 3 s.
+        {"{\"t\":3,\"click\":\"soundsButton\"}", "the button \"soundsButton\" cannot be pressed"},
+        {"{\"t\":0.5,\"click\":\"noSuchButton\"}", "no button named noSuchButton"},
+    };
+    for (const auto& [line, message] : cases) {
+        const fs::path script = dir / "click.jsonl";
+        Write(script, std::string(line) + "\n");
+        EXPECT_EQ(Run("--headless --seed 1 --script " + Quote(script.string())), 2) << line;
+        EXPECT_THAT(output, HasSubstr("line 1: " + std::string(message))) << line;
+    }
+}
+
 TEST_F(HardeningCli, ClicksAtTheSameTimeAreEachAPress) {
     // The sound toggle is on the main screen from 0.3 s to 1 s; every press flips it.
     for (int clicks : {1, 2, 3}) {
