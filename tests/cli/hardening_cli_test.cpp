@@ -395,6 +395,12 @@ TEST_F(HardeningCli, ADataFolderThatCannotBeUsedStopsTheStart) {
             EXPECT_FALSE(fs::exists(dir / "state.json"));  // nothing played
         }
     }
+    if (::geteuid() == 0)
+        return;  // root writes into any folder
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(Run("--headless --frames 2 --state " + P("state.json")), 1);
+    EXPECT_THAT(output, HasSubstr("data: " + data.string() + ": is not writable"));
+    fs::permissions(data, fs::perms::owner_all);
 }
 
 // ---- Two games, signals -------------------------------------------------------------------
