@@ -382,6 +382,15 @@ TEST_F(HardeningCli, EveryOutputNotWrittenFailsTheRun) {
     }
 }
 
+TEST_F(HardeningCli, ProgressThatCouldNotBeSavedFailsTheRun) {
+    // A folder where the settings' temporary goes: every save of the settings fails.
+    fs::create_directories(data / "settings.json.kelvara-tmp");
+    EXPECT_EQ(Run("--headless --frames 2 --state " + P("state.json")), 1);
+    EXPECT_THAT(output, HasSubstr("settings: cannot write"));
+    EXPECT_THAT(output, HasSubstr("not written: " + (data / "settings.json").string()));
+    EXPECT_TRUE(fs::exists(dir / "state.json"));
+}
+
 TEST_F(HardeningCli, ADataFolderThatCannotBeUsedStopsTheStart) {
     Write(dir / "a-file", "x");
     for (const fs::path& bad : {dir / "a-file", dir / "a-file" / "below"}) {
