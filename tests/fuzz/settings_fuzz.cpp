@@ -18,8 +18,12 @@ using namespace Kelvara;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path dir = [] {
         Log::SetQuiet(true);
-        const auto d = std::filesystem::temp_directory_path() /
-                       ("kelvara-fuzz-settings-" + std::to_string(::getpid()));
+        // Memory-backed where there is one: every save syncs to the disk.
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        const auto d = base / ("kelvara-fuzz-settings-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         return d;
     }();
