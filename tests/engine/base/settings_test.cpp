@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "engine/base/data_dir.h"
@@ -125,18 +126,27 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsTest, ManyKeysLoadAndSaveInLinearTime) {
+// Seconds to load a file of n keys and save it twice.
+double LoadAndSave(const std::filesystem::path& file, int n) {
     std::string text = "{";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < n; ++i)
         text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
-    WriteText(File(), text + "}");
+    WriteText(file, text + "}");
+    Settings::ReloadForTests();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Settings::GetInt("k99999"), 99999);
-    ASSERT_TRUE(Settings::SetInt("k5", -5));
-    ASSERT_TRUE(Settings::SetInt("new", 1));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(Settings::GetInt("k" + std::to_string(n - 1)), n - 1);
+    EXPECT_TRUE(Settings::SetInt("k5", -5));
+    EXPECT_TRUE(Settings::SetInt("new", 1));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(SettingsTest, ManyKeysLoadAndSaveInLinearTime) {
+    const double small = LoadAndSave(File(), 25000);
+    const double large = LoadAndSave(File(), 100000);
+    std::printf("settings, load and two saves: 25k keys %.3f s, 100k keys %.3f s\n", small, large);
+    // Four times the keys: about four times the time, not sixteen.
+    EXPECT_LT(large, 9 * small + 0.05);
+    EXPECT_LT(large, 5.0);  // well under a second in an optimised build
     Settings::ReloadForTests();
     EXPECT_EQ(Settings::GetInt("k5"), -5);
     EXPECT_EQ(Settings::GetInt("k77777"), 77777);
