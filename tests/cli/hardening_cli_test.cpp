@@ -401,6 +401,7 @@ TEST_F(HardeningCli, ADataFolderThatCannotBeUsedStopsTheStart) {
                       1)
                 << bad << mode;
             EXPECT_THAT(output, HasSubstr("data: " + bad.string() + ": ")) << bad;
+            EXPECT_THAT(output, Not(HasSubstr("data: cannot create"))) << bad;  // said once
             EXPECT_FALSE(fs::exists(dir / "state.json"));  // nothing played
         }
     }

@@ -198,8 +198,12 @@ int DataDir::CleanTemporaries(const std::filesystem::path& dir) {
 }
 
 bool DataDir::OwnsFile(const std::filesystem::path& file) {
+    // The folder as named, not made: a folder that cannot be made is Claim's to report.
+    std::filesystem::path& named = DataDirPath();
+    if (named.empty())
+        named = DefaultDataDir();
     std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::weakly_canonical(Get(), ec);
+    const std::filesystem::path dir = std::filesystem::weakly_canonical(named, ec);
     if (ec)
         return false;
     const std::filesystem::path target =
