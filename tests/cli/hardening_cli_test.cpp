@@ -402,7 +402,7 @@ TEST_F(HardeningCli, ADataFolderThatCannotBeUsedStopsTheStart) {
                 << bad << mode;
             EXPECT_THAT(output, HasSubstr("data: " + bad.string() + ": ")) << bad;
             EXPECT_THAT(output, Not(HasSubstr("data: cannot create"))) << bad;  // said once
-            EXPECT_FALSE(fs::exists(dir / "state.json"));  // nothing played
+            EXPECT_FALSE(fs::exists(dir / "state.json"));                       // nothing played
         }
     }
     if (::geteuid() == 0)
