@@ -22,6 +22,8 @@ if [[ $preset == web || $preset == web-test ]]; then
   # Debian's emscripten finds its JavaScript tools (acorn...) through NODE_PATH.
   export NODE_PATH=/usr/share/nodejs
 fi
+# The fuzz targets are built by clang with its libFuzzer runtime; no other preset needs them.
+if [[ $preset == fuzz ]]; then packages+=(clang libclang-rt-dev); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -326,15 +326,19 @@ void Autoplayer::PlayPlaceItems(const Json& s, const Json& step) {
     }
     // Where on the face the feature goes, and the finger 200 px below it (the held item floats
     // above the finger so the finger does not hide it).
+    // Where a person aims each kind on a head about half the screen tall; a drop that did not
+    // take (onto an earlier feature, say) is tried again a little lower or higher.
     const Vec2 face = ReadVec2((*view)["screen"]);
     const float h = float(screenH_);
+    static constexpr float kRetryShift[] = {0.0f, -0.025f, 0.025f, -0.05f};
     Vec2 spot = face;
     if (kind == "eyes")
-        spot.y += 0.045f * h;
+        spot.y += 0.05f * h;
     else if (kind == "mouth")
-        spot.y -= 0.06f * h;
+        spot.y -= 0.115f * h;
     else if (kind == "nose")
-        spot.y -= 0.005f * h;
+        spot.y -= 0.01f * h;
+    spot.y += kRetryShift[moves_ % 4] * h;
     const float yOffset = [&] {
         const Json* controller = Member(s, "controller");
         return controller != nullptr ? NumberOr(*controller, "placeItemsYOffset", 200) : 200.0f;

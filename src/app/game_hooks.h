@@ -30,6 +30,9 @@ struct GameHooks {
     // For scripts: a visible button's screen centre by object name, a world point on screen.
     std::function<std::optional<Vec2>(std::string_view name)> findButton;
     std::function<std::optional<Vec2>(Vec3 world)> worldToScreen;
+    // Why findButton found no button of that name: "no button named X", or what keeps the one
+    // there is out of reach ("... is hidden: it or a parent is inactive").
+    std::function<std::string(std::string_view name)> whyNoButton;
 
     // Adds the game's part of the --state dump ("GameData", "controller", "level", ...).
     std::function<void(nlohmann::ordered_json& state)> fillState;

@@ -41,6 +41,23 @@ bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
     hooks.uiClicks = [] { UiInput::ProcessClicks(); };
     hooks.tweensUpdate = [](float dt) { Tweens::Update(dt); };
     hooks.findButton = [](std::string_view name) { return UiQuery::FindButtonScreenCentre(name); };
+    hooks.whyNoButton = [](std::string_view name) -> std::string {
+        const std::string quoted = "\"" + std::string(name) + "\"";
+        Scene* scene = Scene::Current();
+        SceneObject* obj = scene != nullptr ? scene->FindIncludingInactive(name) : nullptr;
+        if (obj == nullptr || obj->GetComponent<Button>() == nullptr) {
+            // Another object of that name may hold the button.
+            SceneObject* active = scene != nullptr ? scene->Find(name) : nullptr;
+            if (active == nullptr || active->GetComponent<Button>() == nullptr)
+                return "no button named " + std::string(name);
+            obj = active;
+        }
+        if (!obj->IsActiveInHierarchy())
+            return "the button " + quoted + " is hidden: it or a parent is inactive";
+        return "the button " + quoted +
+               " cannot be pressed: it is transparent, covered so it takes no touches, or off "
+               "the screen";
+    };
     // A point behind the camera has no place on the screen.
     hooks.worldToScreen = [](Vec3 world) -> std::optional<Vec2> {
         const Camera* camera = Camera::Main();

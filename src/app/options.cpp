@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <string_view>
+
+#include "engine/base/json.h"
 
 namespace Kelvara {
 
@@ -24,9 +27,13 @@ bool ParseSeconds(std::string_view s, double& out) {
     return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out) && out >= 0;
 }
 
+// Quoted, and cut: a megabyte of argument is not repeated back in full.
 std::string Quote(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return "\"" + Json::Clip(s) + "\"";
 }
+
+// One range for every kind of run: what the renderer and its screenshots can hold.
+constexpr int kMinSize = 16, kMaxSize = 8192;
 
 }  // namespace
 
@@ -34,7 +41,7 @@ const char* HelpText() {
     return R"(usage: kelvara [options]
   --headless             no window, no GPU; simulated frames as fast as possible
   --offscreen            render without a window (screenshots on machines with no display)
-  --size WxH             screen size in pixels (default 1080x1920)
+  --size WxH             screen size in pixels, each from 16 to 8192 (default 1080x1920)
   --data-dir DIR         settings, analytics, designer saves, screenshots
                          (default $XDG_DATA_HOME/kelvara, else ~/.local/share/kelvara)
   --seed N               random seed (default: from the clock; 1 with --headless)
@@ -66,7 +73,7 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
             }
         }
         auto fail = [&](const std::string& what) {
-            return UsageError{"kelvara: " + std::string(name) + ": " + what};
+            return UsageError{"kelvara: " + Json::Clip(name) + ": " + what};
         };
         // The option's value: after '=' or the next argument.
         std::string_view value;
@@ -83,6 +90,8 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
         auto noValue = [&]() { return !inlineValue.has_value(); };
 
         if (name == "--help" || name == "-h") {
+            if (!noValue())
+                return fail("takes no value");
             o.help = true;
         } else if (name == "--headless" || name == "--offscreen" || name == "--designer") {
             if (!noValue())
@@ -106,8 +115,10 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
             const size_t x = value.find('x');
             int w = 0, h = 0;
             if (x == std::string_view::npos || !ParseInteger(value.substr(0, x), w) ||
-                !ParseInteger(value.substr(x + 1), h) || w < 1 || h < 1 || w > 16384 || h > 16384)
-                return fail("expected WxH with sizes from 1 to 16384, got " + Quote(value));
+                !ParseInteger(value.substr(x + 1), h) || w < kMinSize || h < kMinSize ||
+                w > kMaxSize || h > kMaxSize)
+                return fail("expected WxH with sizes from " + std::to_string(kMinSize) + " to " +
+                            std::to_string(kMaxSize) + ", got " + Quote(value));
             o.width = w;
             o.height = h;
         } else if (name == "--data-dir" || name == "--script" || name == "--events" ||

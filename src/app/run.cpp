@@ -9,11 +9,14 @@
 #include "app/backend_factory.h"
 #include "app/game_hooks.h"
 #include "app/script_driver.h"
+#include "app/stop_signals.h"
+#include "app/watched_backend.h"
 #include "engine/base/clock.h"
 #include "engine/base/event_log.h"
 #include "engine/base/input.h"
 #include "engine/base/json.h"
 #include "engine/base/random.h"
+#include "engine/base/settings.h"
 #include "engine/runtime/app.h"
 #include "engine/runtime/frame_loop.h"
 #include "engine/scene/scene.h"
@@ -42,6 +45,25 @@ nlohmann::ordered_json BaseState() {
     return s;
 }
 
+// An output file of the command line that would overwrite the player's own files; "" if none.
+std::string ClashWithDataFolder(const Options& o) {
+    auto clash = [](const char* option, const std::filesystem::path& file) {
+        return DataDir::OwnsFile(file) ? "kelvara: " + std::string(option) + ": " + file.string() +
+                                             " is one of the data folder's own files; choose "
+                                             "another"
+                                       : std::string();
+    };
+    std::string what;
+    if (o.state && what.empty())
+        what = clash("--state", *o.state);
+    if (o.events && what.empty())
+        what = clash("--events", *o.events);
+    for (const ScreenshotRequest& shot : o.screenshots)
+        if (what.empty())
+            what = clash("--screenshot", shot.file);
+    return what;
+}
+
 }  // namespace
 
 int RunGame(const Options& o) {
@@ -50,6 +72,12 @@ int RunGame(const Options& o) {
         DataDir::Set(*o.dataDir);
     Time::Reset();
     Input::Reset();
+    StopSignals::Reset();
+
+    if (std::string clash = ClashWithDataFolder(o); !clash.empty()) {
+        Log::Write(clash);
+        return 2;
+    }
 
     // The whole script is checked before anything starts.
     std::optional<ScriptDriver> script;
@@ -62,12 +90,34 @@ int RunGame(const Options& o) {
         }
     }
 
+    // What the run's own limit cuts off is said before it starts.
+    if (script && (o.seconds || o.frames)) {
+        double end = o.seconds.value_or(1e300);
+        if (o.frames)
+            end = std::min(end, double(*o.frames) * Time::kSimulatedFrame);
+        for (const ScriptDriver::Action& a : script->Actions()) {
+            if (a.t > end + 1e-9) {
+                Log::Write("script: " + o.script->string() + ": line " + std::to_string(a.line) +
+                           ": at " + Json::FormatFloat(a.t) + " s, after the run ends at " +
+                           Json::FormatFloat(end) + " s; it and the lines after it do not run");
+                break;
+            }
+        }
+    }
+
     std::string error;
-    std::unique_ptr<PlatformBackend> backend = CreateBackend(o, &error);
-    if (!backend) {
+    // Before any play: a folder another game holds, or one we cannot write, loses progress.
+    if (!DataDir::Claim(&error)) {
         Log::Write(error);
         return 1;
     }
+    StopSignals::Install();
+    std::unique_ptr<PlatformBackend> inner = CreateBackend(o, &error);
+    if (!inner) {
+        Log::Write(error);
+        return 1;
+    }
+    WatchedBackend backend(std::move(inner));
     if (o.events && !EventLog::Open(*o.events))
         return 1;
 
@@ -93,10 +143,17 @@ int RunGame(const Options& o) {
     }
 
     int exitCode = 0;
+    std::vector<std::string> notWritten;  // what the command line asked for and did not get
     {
         Scene scene;
-        FrameLoop loop(*backend, scene);
-        App::SetSceneAssembler(hooks.assembleScene);
+        FrameLoop loop(backend, scene);
+        // The frame a scene was assembled in: it starts on the frame after.
+        int64_t assembledIn = Time::FrameCount();
+        App::SetSceneAssembler([&](Scene& sc) {
+            if (hooks.assembleScene)
+                hooks.assembleScene(sc);
+            assembledIn = Time::FrameCount();
+        });
         if (hooks.assembleScene)
             hooks.assembleScene(scene);
         if (hooks.startAutoplay && o.autoplay != AutoplayMode::Off)
@@ -104,7 +161,9 @@ int RunGame(const Options& o) {
 
         if (script) {
             script->findButton = hooks.findButton;
+            script->whyNoButton = hooks.whyNoButton;
             script->worldToScreen = hooks.worldToScreen;
+            script->sceneStarting = [&] { return Time::FrameCount() <= assembledIn + 1; };
         }
         std::vector<ScreenshotRequest> shots = o.screenshots;
         std::stable_sort(shots.begin(), shots.end(),
@@ -147,9 +206,13 @@ int RunGame(const Options& o) {
         });
 
         for (size_t i = nextShot; i < shots.size(); ++i)
-            Log::Write("screenshot: the run ended at " + Json::FormatFloat(Time::GetTimeExact()) +
-                       " s, before " + Json::FormatFloat(shots[i].time) + " s; " +
-                       shots[i].file.string() + " was not taken");
+            Log::Write("screenshot: the run ended after " + std::to_string(Time::FrameCount()) +
+                       " frames at " + Json::FormatFloat(Time::GetTimeExact()) +
+                       " s, before a frame at " + Json::FormatFloat(shots[i].time) +
+                       " s was drawn; " + shots[i].file.string() + " was not taken");
+        for (const ScreenshotRequest& shot : shots)
+            if (!backend.WasWritten(shot.file))
+                notWritten.push_back(shot.file.string());
 
         if (o.state) {
             nlohmann::ordered_json state = BaseState();
@@ -157,15 +220,31 @@ int RunGame(const Options& o) {
                 hooks.fillState(state);
             const std::string text =
                 state.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-            if (!WriteFileAtomically(*o.state, text, "state") && exitCode == 0)
-                exitCode = 1;
+            if (!WriteFileAtomically(*o.state, text, "state"))
+                notWritten.push_back(o.state->string());
         }
         // The scene goes while the event log is still open: what its behaviours publish on
         // the way out is part of the run.
         scene.TearDown();
         App::SetSceneAssembler(nullptr);
     }
-    EventLog::Close();
+    if (o.events && !EventLog::Close())
+        notWritten.push_back(o.events->string());
+    if (Settings::HasUnsavedChanges())
+        notWritten.push_back(Settings::FilePath().string() + " (the last changes)");
+    if (!notWritten.empty()) {
+        std::string list;
+        for (const std::string& f : notWritten)
+            list += (list.empty() ? "" : ", ") + f;
+        Log::Write("kelvara: not written: " + list);
+        if (exitCode == 0)
+            exitCode = 1;
+    }
+    // Stopped by a signal: what there was is written, and the exit says how the run ended.
+    if (const int sig = StopSignals::Received(); sig != 0) {
+        Log::Write("kelvara: stopped by signal " + std::to_string(sig));
+        exitCode = 128 + sig;
+    }
     return exitCode;
 }
 

@@ -56,8 +56,9 @@ std::string ReadAction(const Json::Value& j, ScriptDriver::Action& a, bool& hasT
     for (const auto& [key, value] : j.items()) {
         if (key == "t") {
             if (!value.is_number() || !std::isfinite(value.get<double>()) ||
-                value.get<double>() < 0)
-                return "\"t\" must be a number of seconds >= 0";
+                value.get<double>() < 0 || value.get<double>() > ScriptDriver::kMaxSeconds)
+                return "\"t\" must be a number of seconds from 0 to " +
+                       Seconds(ScriptDriver::kMaxSeconds);
             a.t = value.get<double>();
             hasTime = true;
             continue;
@@ -69,7 +70,7 @@ std::string ReadAction(const Json::Value& j, ScriptDriver::Action& a, bool& hasT
             if (n.field == key)
                 match = &n;
         if (match == nullptr)
-            return "unknown field \"" + key + "\"";
+            return "unknown field \"" + Json::Clip(key) + "\"";
         if (found != nullptr)
             return "two actions (\"" + std::string(found->field) + "\" and \"" + key +
                    "\"); one a line";
@@ -86,8 +87,10 @@ std::string ReadAction(const Json::Value& j, ScriptDriver::Action& a, bool& hasT
         if (!IsDrag(a.kind))
             return "\"duration\" belongs to a drag";
         const Json::Value& d = j.at("duration");
-        if (!d.is_number() || !std::isfinite(d.get<double>()) || d.get<double>() < 0)
-            return "\"duration\" must be a number of seconds >= 0";
+        if (!d.is_number() || !std::isfinite(d.get<double>()) || d.get<double>() < 0 ||
+            d.get<double>() > ScriptDriver::kMaxSeconds)
+            return "\"duration\" must be a number of seconds from 0 to " +
+                   Seconds(ScriptDriver::kMaxSeconds);
         a.duration = d.get<double>();
     } else if (IsDrag(a.kind)) {
         a.duration = 0.5;
@@ -132,6 +135,9 @@ std::string ReadAction(const Json::Value& j, ScriptDriver::Action& a, bool& hasT
             if (!v.is_string() || v.get<std::string>().empty())
                 return field + " must be the name of a button";
             a.name = v.get<std::string>();
+            if (a.name.size() > 200)
+                return field + " must be the name of a button, not " +
+                       std::to_string(a.name.size()) + " characters";
             break;
         case K::Key:
         case K::KeyDown:
@@ -155,10 +161,11 @@ std::string ReadAction(const Json::Value& j, ScriptDriver::Action& a, bool& hasT
 
 std::optional<ScriptDriver> ScriptDriver::Load(const std::filesystem::path& file,
                                                std::string* error) {
-    const std::optional<std::string> text = Json::ReadText(file);
+    std::string why;
+    const std::optional<std::string> text = Json::ReadText(file, &why);
     if (!text) {
         if (error != nullptr)
-            *error = "script: " + file.string() + ": cannot be read";
+            *error = "script: " + file.string() + ": cannot be read (" + why + ")";
         return std::nullopt;
     }
     return Parse(*text, file.string(), error);
@@ -206,6 +213,9 @@ std::optional<ScriptDriver> ScriptDriver::Parse(std::string_view text, std::stri
             return fail(what);
         if (!hasTime)
             a.t = previousEnd;
+        if (a.t + a.duration > kMaxSeconds)
+            return fail("ends at " + Seconds(a.t + a.duration) + " s, after " +
+                        Seconds(kMaxSeconds) + " s");
         if (!d.actions_.empty() && a.t + kSlack < d.actions_.back().t)
             return fail("t " + Seconds(a.t) + " is before the previous line's " +
                         Seconds(d.actions_.back().t));
@@ -232,10 +242,12 @@ std::string ScriptDriver::Where(int line) const {
 bool ScriptDriver::Feed(double now) {
     if (!error_.empty())
         return false;
+    pointerTouched_ = false;
     // What the previous frames left to finish comes first.
     if (pendingUp_) {
         Input::FeedPointerUp(*pendingUp_);
         pendingUp_.reset();
+        pointerTouched_ = true;
     }
     for (Key k : pendingKeyUps_)
         Input::FeedKey(k, false);
@@ -248,20 +260,35 @@ bool ScriptDriver::Feed(double now) {
             Input::FeedPointerMove(g.to);
             pendingUp_ = g.to;
             drag_.reset();
+            pointerTouched_ = true;
         } else {
             const float k = float((now - g.start) / g.duration);
             Input::FeedPointerMove(glm::mix(g.from, g.to, k));
         }
     }
     while (next_ < actions_.size() && actions_[next_].t <= now + kSlack) {
-        const Action& a = actions_[next_++];
-        if (!Start(a, now))
+        bool waits = false;
+        if (!Start(actions_[next_], now, waits))
             return false;
+        if (waits)
+            break;  // it and everything after it go on the next frame, in order
+        ++next_;
     }
     return true;
 }
 
-bool ScriptDriver::Start(const Action& a, double now) {
+bool ScriptDriver::Start(const Action& a, double now, bool& waits) {
+    // A click is a press on one frame and a release on the next: one pressed on the frame
+    // another finger went up (two clicks at the same time) waits, or the UI sees one click.
+    if (a.kind == Kind::Click && (pointerTouched_ || pendingUp_)) {
+        waits = true;
+        return true;
+    }
+    // The first frame of a scene comes before its camera is in place.
+    if (a.kind == Kind::DragWorld && sceneStarting && sceneStarting()) {
+        waits = true;
+        return true;
+    }
     // A pointer action right at the end of a drag or a click lifts that finger first.
     if (pendingUp_ && IsPointer(a.kind)) {
         Input::FeedPointerUp(*pendingUp_);
@@ -270,12 +297,14 @@ bool ScriptDriver::Start(const Action& a, double now) {
     switch (a.kind) {
         case Kind::Down:
             Input::FeedPointerDown(a.from);
+            pointerTouched_ = true;
             break;
         case Kind::Move:
             Input::FeedPointerMove(a.from);
             break;
         case Kind::Up:
             Input::FeedPointerUp(a.from);
+            pointerTouched_ = true;
             break;
         case Kind::Drag:
         case Kind::DragWorld: {
@@ -297,6 +326,7 @@ bool ScriptDriver::Start(const Action& a, double now) {
                 to = *p1;
             }
             Input::FeedPointerDown(from);
+            pointerTouched_ = true;
             drag_ = Drag{from, to, now, a.duration};
             break;
         }
@@ -305,10 +335,12 @@ bool ScriptDriver::Start(const Action& a, double now) {
             if (findButton)
                 centre = findButton(a.name);
             if (!centre) {
-                error_ = Where(a.line) + "no button named " + a.name;
+                error_ = Where(a.line) +
+                         (whyNoButton ? whyNoButton(a.name) : "no button named " + a.name);
                 return false;
             }
             Input::FeedPointerDown(*centre);
+            pointerTouched_ = true;
             pendingUp_ = *centre;
             break;
         }

@@ -47,8 +47,16 @@ public:
 
     // The screen centre of a visible, active UI button by object name (set by the UI).
     std::function<std::optional<Vec2>(std::string_view name)> findButton;
+    // What to say when findButton finds none (set by the UI); "no button named X" without it.
+    std::function<std::string(std::string_view name)> whyNoButton;
     // A world point on the screen through the main camera (set by the game).
     std::function<std::optional<Vec2>(Vec3 world)> worldToScreen;
+    // True while the scene has been assembled but not yet started (its first frame, the frame
+    // after a reload): its camera is not in place, so a drag_world waits for the next frame.
+    std::function<bool()> sceneStarting;
+
+    // Times and durations beyond this are a mistake in the script, not a plan.
+    static constexpr double kMaxSeconds = 24 * 3600;
 
     // Feeds Input with everything due at simulated time `now`; false on an error (Error()).
     bool Feed(double now);
@@ -59,7 +67,9 @@ public:
     const std::vector<Action>& Actions() const { return actions_; }
 
 private:
-    bool Start(const Action& a, double now);
+    // False on an error; `waits` when the action cannot start on this frame (it is tried
+    // again on the next).
+    bool Start(const Action& a, double now, bool& waits);
     std::string Where(int line) const;
 
     std::string source_;
@@ -75,6 +85,7 @@ private:
     std::optional<Drag> drag_;
     std::optional<Vec2> pendingUp_;   // a click lifts on the next frame
     std::vector<Key> pendingKeyUps_;  // so does a key press
+    bool pointerTouched_ = false;     // the pointer went down or up on this frame already
 };
 
 }  // namespace Kelvara

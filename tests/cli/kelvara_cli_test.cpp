@@ -148,9 +148,10 @@ TEST_F(Cli, AScriptedDragMovesThePointerEveryFrame) {
 }
 
 TEST_F(Cli, EventsAreOneObjectALineWithTimeAndFrameFirst) {
+    // The screenshot a headless run cannot take fails the run, after the whole log is written.
     ASSERT_EQ(Run("--headless --seconds 1 --screenshot 0.5:" + P("shot.png") + " --events " +
                   P("events.jsonl")),
-              0)
+              1)
         << output;
     const std::string shotLine =
         "{\"t\":0.5,\"frame\":30,\"platform\":\"log\",\"text\":"
@@ -188,9 +189,9 @@ TEST_F(Cli, SameScriptAndSeedGiveTheSameLogByteForByte) {
     const std::string args = "--headless --seed 42 --seconds 2 --screenshot 1:" + P("a.png") +
                              " --script " + Quote(script) + " --events ";
     // Both runs start from the same (empty) store: the stored counters are reported too.
-    ASSERT_EQ(Run(args + P("one.jsonl")), 0) << output;
+    ASSERT_EQ(Run(args + P("one.jsonl")), 1) << output;  // the headless screenshot is not taken
     fs::remove_all(dir / "data");
-    ASSERT_EQ(Run(args + P("two.jsonl")), 0) << output;
+    ASSERT_EQ(Run(args + P("two.jsonl")), 1) << output;
     const std::string one = ReadText(dir / "one.jsonl");
     EXPECT_FALSE(one.empty());
     EXPECT_EQ(one, ReadText(dir / "two.jsonl"));

@@ -480,7 +480,7 @@ TEST_F(SliceCli, TheDesignersLevelButtonsWrapAroundTheThirtyOneSlots) {
 
     // Without the designer flag the buttons are not there for a player.
     ASSERT_EQ(Run(Click(0.5, "nextLvlButton"), "--seconds 1"), 2) << output;
-    EXPECT_THAT(output, ::testing::HasSubstr("no button named nextLvlButton"));
+    EXPECT_THAT(output, ::testing::HasSubstr("the button \"nextLvlButton\" is hidden"));
 }
 
 TEST_F(SliceCli, TheRestartButtonWipesTheStoreAndStartsOverFromTheDefaults) {

@@ -1,7 +1,9 @@
 #include "engine/base/event_log.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/base/clock.h"
@@ -39,9 +41,10 @@ void WriteLine(const nlohmann::ordered_json& line) {
         std::fflush(f.file) != 0) {
         if (!f.failed) {
             f.failed = true;
+            const int err = errno;
             std::FILE* broken = f.file;
             f.file = nullptr;  // the log line below must not come back here
-            Log::Write("events: writing " + f.path.string() + " failed");
+            Log::Write("events: writing " + f.path.string() + " failed: " + std::strerror(err));
             f.file = broken;
         }
     }
@@ -61,7 +64,7 @@ bool Open(const std::filesystem::path& file) {
     LogFile& f = Get();
     f.file = std::fopen(file.c_str(), "w");
     if (f.file == nullptr) {
-        Log::Write("events: cannot create " + file.string());
+        Log::Write("events: cannot create " + file.string() + ": " + std::strerror(errno));
         return false;
     }
     f.path = file;
@@ -72,14 +75,19 @@ bool Open(const std::filesystem::path& file) {
     return true;
 }
 
-void Close() {
+bool Close() {
     LogFile& f = Get();
     if (f.logListener != 0)
         Log::RemoveListener(f.logListener);
     f.logListener = 0;
-    if (f.file != nullptr)
-        std::fclose(f.file);
+    bool ok = !f.failed;
+    if (f.file != nullptr && std::fclose(f.file) != 0 && ok) {
+        ok = false;
+        Log::Write("events: closing " + f.path.string() + " failed: " + std::strerror(errno));
+    }
     f.file = nullptr;
+    f.failed = false;
+    return ok;
 }
 
 bool IsOpen() {

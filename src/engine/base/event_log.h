@@ -14,7 +14,8 @@
 namespace Kelvara::EventLog {
 
 bool Open(const std::filesystem::path& file);  // false (and a log line) when it cannot be made
-void Close();
+// False when a line of the log could not be written (a full disk) or the file not closed.
+bool Close();
 bool IsOpen();
 void WriteEvent(std::string_view fullName, const nlohmann::ordered_json& args);
 // `fields` is an object; "t", "frame" and "platform": kind come first.

@@ -1,5 +1,6 @@
 #include "engine/base/settings.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <limits>
@@ -19,6 +20,9 @@ namespace {
 struct Store {
     bool loaded = false;
     bool unsaved = false;  // the last write failed: the file is behind the store
+    // The file is there but could not be read (its permissions): it is never written over, so
+    // what it holds is still there once the player fixes it.
+    bool keepFile = false;
     std::map<std::string, int32_t, std::less<>> values;
 };
 
@@ -48,7 +52,7 @@ std::string MoveAside(const std::filesystem::path& file) {
     return "kept as " + aside.filename().string();
 }
 
-std::optional<int32_t> ToInt32(const Json::Value& v) {
+std::optional<int32_t> ToInt32(const nlohmann::json& v) {
     if (v.is_number_integer() && !v.is_number_unsigned()) {
         const int64_t i = v.get<int64_t>();
         if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
@@ -63,14 +67,28 @@ std::optional<int32_t> ToInt32(const Json::Value& v) {
     return std::nullopt;
 }
 
+// Written key by key from the sorted store: one pass, whatever the number of keys.
 std::string Serialise(const Store& s) {
-    Json::Value j = Json::Value::object();
-    for (const auto& [key, value] : s.values)
-        j[key] = value;
-    return j.dump(2) + "\n";
+    if (s.values.empty())
+        return "{}\n";
+    std::string text = "{";
+    const char* separator = "\n";
+    for (const auto& [key, value] : s.values) {
+        text += separator;
+        text += "  ";
+        text += nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        text += ": ";
+        text += std::to_string(value);
+        separator = ",\n";
+    }
+    return text + "\n}\n";
 }
 
 bool Save(Store& s) {
+    if (s.keepFile) {
+        s.unsaved = true;
+        return false;
+    }
     s.unsaved = !WriteFileAtomically(Settings::FilePath(), Serialise(s), "settings");
     return !s.unsaved;
 }
@@ -84,13 +102,22 @@ void Load(Store& s) {
         return;  // first run: defaults
 
     const std::string where = "settings: " + file.string() + ": ";
-    const std::optional<std::string> text = Json::ReadText(file);
+    std::string why;
+    const std::optional<std::string> text = Json::ReadText(file, &why);
+    if (!text && (errno == EACCES || errno == EPERM)) {
+        // Nothing is wrong with what it holds: it stays as it is, and this run saves nothing.
+        s.keepFile = true;
+        Log::Write(where + "cannot be read (" + why +
+                   "); left as it is, playing with defaults and saving nothing");
+        return;
+    }
     if (!text) {
-        Log::Write(where + "cannot be read; " + MoveAside(file) + ", starting with defaults");
+        Log::Write(where + "cannot be read (" + why + "); " + MoveAside(file) +
+                   ", starting with defaults");
         return;
     }
     std::string error;
-    const std::optional<Json::Value> json = Json::Parse(*text, file.string(), &error);
+    const std::optional<nlohmann::json> json = Json::ParseSorted(*text, file.string(), &error);
     if (!json) {
         Log::Write("settings: " + error + "; " + MoveAside(file) + ", starting with defaults");
         return;
@@ -106,8 +133,8 @@ void Load(Store& s) {
         if (std::optional<int32_t> i = ToInt32(value)) {
             s.values[key] = *i;
         } else {
-            Log::Write(where + "\"" + key + "\" is not a 32-bit integer (" + value.dump() +
-                       "), dropped");
+            Log::Write(where + "\"" + Json::Clip(key) + "\" is not a 32-bit integer (" +
+                       Json::Brief(value) + "), dropped");
             dropped = true;
         }
     }
@@ -167,6 +194,11 @@ bool Settings::DeleteAll() {
     Store& s = LoadedStore();
     s.values.clear();
     return Save(s);
+}
+
+bool Settings::HasUnsavedChanges() {
+    const Store& s = GetStore();
+    return s.loaded && s.unsaved;
 }
 
 void Settings::ReloadForTests() {

@@ -23,6 +23,9 @@ public:
     // Removes every key and writes the empty store.
     static bool DeleteAll();
 
+    // True when the last change could not be written (the file is behind the store).
+    static bool HasUnsavedChanges();
+
     // The file the store lives in (DataDir::Get() / "settings.json").
     static std::filesystem::path FilePath();
     // Forgets what was loaded: the next call reads the file again. Tests, and a data folder

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "engine/base/log.h"
 #include "engine/ui/ui_text.h"
@@ -33,6 +35,83 @@ struct Baked {
 constexpr int kAtlasWidth = 1024;
 constexpr unsigned char kOnEdge = 128;
 
+// The font reader trusts every offset in the file: a truncated or damaged file would have it
+// read past the end. So before it sees the file, every table must lie inside it, and the
+// tables it walks (glyph locations, metrics, character maps) must stay inside their own.
+class FontCheck {
+public:
+    explicit FontCheck(const std::vector<unsigned char>& d) : d_(d) {}
+
+    // What is wrong, or "" when the reader can use the font at `start`.
+    std::string Problem(size_t start) const {
+        if (!Has(start, 12))
+            return "is truncated (no table directory)";
+        const size_t tables = U16(start + 4);
+        if (!Has(start + 12, tables * 16))
+            return "is truncated (its table directory is cut off)";
+        for (size_t i = 0; i < tables; ++i) {
+            const size_t entry = start + 12 + i * 16;
+            if (!Has(U32(entry + 8), U32(entry + 12)))
+                return "is truncated (table " + Tag(entry) + " lies past the end of the file)";
+        }
+        for (const char* tag : {"cmap", "head", "hhea", "hmtx", "maxp"})
+            if (Find(start, tables, tag).size == 0)
+                return std::string("has no ") + tag + " table";
+        const Table head = Find(start, tables, "head"), hhea = Find(start, tables, "hhea");
+        const Table maxp = Find(start, tables, "maxp"), hmtx = Find(start, tables, "hmtx");
+        const Table cmap = Find(start, tables, "cmap");
+        if (head.size < 54 || hhea.size < 36 || maxp.size < 6 || cmap.size < 4)
+            return "has a header table that is too short";
+        const size_t glyphs = U16(maxp.at + 4);
+        if (hmtx.size < U16(hhea.at + 34) * 4)
+            return "has a metrics table shorter than its header says";
+        const size_t maps = U16(cmap.at + 2);
+        if (cmap.size < 4 + maps * 8)
+            return "has a character map table that is cut off";
+        for (size_t i = 0; i < maps; ++i)
+            if (U32(cmap.at + 4 + i * 8 + 4) + 4 > cmap.size)
+                return "has a character map that lies outside its table";
+        const Table glyf = Find(start, tables, "glyf"), loca = Find(start, tables, "loca");
+        if (glyf.size == 0 && Find(start, tables, "CFF ").size == 0)
+            return "has no glyph outlines";
+        if (glyf.size > 0) {
+            const bool wide = U16(head.at + 50) != 0;
+            if (loca.size < (glyphs + 1) * (wide ? 4 : 2))
+                return "has a glyph location table shorter than its glyph count";
+            for (size_t g = 0; g <= glyphs; ++g) {
+                const size_t off = wide ? U32(loca.at + g * 4) : size_t(U16(loca.at + g * 2)) * 2;
+                if (off > glyf.size)
+                    return "has a glyph that lies outside its outline table";
+            }
+        }
+        return {};
+    }
+
+private:
+    struct Table {
+        size_t at = 0, size = 0;
+    };
+    bool Has(size_t at, size_t n) const { return at <= d_.size() && n <= d_.size() - at; }
+    size_t U16(size_t at) const { return Has(at, 2) ? size_t(d_[at]) << 8 | d_[at + 1] : 0; }
+    size_t U32(size_t at) const { return Has(at, 4) ? U16(at) << 16 | U16(at + 2) : 0; }
+    std::string Tag(size_t entry) const {
+        std::string tag(reinterpret_cast<const char*>(&d_[entry]), 4);
+        for (char& c : tag)
+            c = (c >= 32 && c < 127) ? c : '?';
+        return tag;
+    }
+    Table Find(size_t start, size_t tables, std::string_view tag) const {
+        for (size_t i = 0; i < tables; ++i) {
+            const size_t entry = start + 12 + i * 16;
+            if (std::string_view(reinterpret_cast<const char*>(&d_[entry]), 4) == tag)
+                return {U32(entry + 8), U32(entry + 12)};
+        }
+        return {};
+    }
+
+    const std::vector<unsigned char>& d_;
+};
+
 }  // namespace
 
 std::unique_ptr<UiFont> UiFont::LoadFromFile(const std::filesystem::path& file,
@@ -56,6 +135,8 @@ std::unique_ptr<UiFont> UiFont::LoadFromFile(const std::filesystem::path& file,
     int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
     if (offset < 0 || size_t(offset) >= data.size())
         return fail("is not a TrueType font");
+    if (std::string problem = FontCheck(data).Problem(size_t(offset)); !problem.empty())
+        return fail(problem);
 
     std::unique_ptr<UiFont> font(new UiFont());
     font->file_ = file;
@@ -189,8 +270,11 @@ bool UiFont::Load(std::string* error) {
             return true;
     }
     shared = LoadFromFile(kSystemPath, &second);
-    if (shared != nullptr)
+    if (shared != nullptr) {
+        if (!first.empty())
+            Log::Write(first + "; using " + std::string(kSystemPath) + " instead");
         return true;
+    }
     sharedFailed = true;
     if (error != nullptr)
         *error = first.empty() ? second : first + "; fallback " + second.substr(4);

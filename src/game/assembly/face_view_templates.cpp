@@ -39,7 +39,7 @@ bool ReadNumber(const Json::Value& entry, const char* key, float min, float max,
         out = fallback;
         return true;
     }
-    if (!it->is_number() || it->get<double>() < min || it->get<double>() > max) {
+    if (!Json::ToNumber(*it, min, max)) {
         error = std::string("\"") + key + "\" must be a number from " + Json::FormatFloat(min) +
                 " to " + Json::FormatFloat(max);
         return false;
@@ -53,12 +53,12 @@ bool AddDeformationPoint(SceneObject& root, FaceView& view, const Json::Value& p
                          std::set<int>& seen, std::string& error) {
     const std::string where = "deformation point " + std::to_string(i);
     auto index = p.is_object() ? p.find("index") : p.end();
-    if (!p.is_object() || index == p.end() || !index->is_number_integer() ||
-        index->get<int>() < 0 || index->get<int>() >= FfdModifier::kPointCount) {
+    const std::optional<int64_t> at = index != p.end() ? Json::ToInteger(*index) : std::nullopt;
+    if (!at || *at < 0 || *at >= FfdModifier::kPointCount) {
         error = where + ": \"index\" must be a lattice point 0..26";
         return false;
     }
-    const int lattice = index->get<int>();
+    const int lattice = int(*at);
     if (!seen.insert(lattice).second) {
         error = where + ": a second point on lattice point " + std::to_string(lattice);
         return false;
@@ -70,12 +70,12 @@ bool AddDeformationPoint(SceneObject& root, FaceView& view, const Json::Value& p
             return false;
         }
         for (const auto& k : *list) {
-            if (!k.is_number_integer() || k.get<int>() < 0 ||
-                k.get<int>() >= FfdModifier::kPointCount) {
+            const std::optional<int64_t> n = Json::ToInteger(k);
+            if (!n || *n < 0 || *n >= FfdModifier::kPointCount) {
                 error = where + ": \"pointsToMoveIndexes\" must hold lattice points 0..26";
                 return false;
             }
-            extra.push_back(k.get<int>());
+            extra.push_back(int(*n));
         }
     }
     Vec3 offset(0);

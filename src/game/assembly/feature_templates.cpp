@@ -130,12 +130,12 @@ std::string JoinStyles(std::span<const std::string_view> styles) {
 
 bool ReadEntry(PlaceableType kind, const Json::Value& json, Entry& out, std::string& error) {
     auto index = json.find("index");
-    if (index == json.end() || !index->is_number_integer() || index->get<long long>() < 0 ||
-        index->get<long long>() > 1000000) {
+    const std::optional<int64_t> at = index != json.end() ? Json::ToInteger(*index) : std::nullopt;
+    if (!at || *at < 0 || *at > 1000000) {
         error = "\"index\" must be a whole number 0 or more (the template's place in its list)";
         return false;
     }
-    out.index = index->get<int>();
+    out.index = int(*at);
     const auto styles = FeatureStyles(kind);
     out.style = std::string(styles[size_t(out.index) % styles.size()]);
     if (auto style = json.find("style"); style != json.end()) {
@@ -143,7 +143,8 @@ bool ReadEntry(PlaceableType kind, const Json::Value& json, Entry& out, std::str
             style->is_string() &&
             std::find(styles.begin(), styles.end(), style->get<std::string>()) != styles.end();
         if (!known) {
-            error = "\"style\" must be one of " + JoinStyles(styles) + ", not " + style->dump();
+            error =
+                "\"style\" must be one of " + JoinStyles(styles) + ", not " + Json::Brief(*style);
             return false;
         }
         out.style = style->get<std::string>();
@@ -155,7 +156,7 @@ bool ReadEntry(PlaceableType kind, const Json::Value& json, Entry& out, std::str
                  (*color)[i].get<double>() <= 1.0;
         if (!ok) {
             error = "\"color\" must be [r,g,b] or [r,g,b,a] with every value 0..1, not " +
-                    color->dump();
+                    Json::Brief(*color);
             return false;
         }
         out.color =
@@ -163,12 +164,12 @@ bool ReadEntry(PlaceableType kind, const Json::Value& json, Entry& out, std::str
                  color->size() == 4 ? (*color)[3].get<float>() : 1);
     }
     if (auto brows = json.find("brows"); brows != json.end()) {
-        if (!brows->is_number_integer() || brows->get<long long>() < 0 ||
-            brows->get<long long>() > 16) {
-            error = "\"brows\" must be a count 0..16, not " + brows->dump();
+        const std::optional<int64_t> n = Json::ToInteger(*brows);
+        if (!n || *n < 0 || *n > 16) {
+            error = "\"brows\" must be a count 0..16, not " + Json::Brief(*brows);
             return false;
         }
-        out.brows = brows->get<int>();
+        out.brows = int(*n);
     }
     return true;
 }

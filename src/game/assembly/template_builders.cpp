@@ -22,16 +22,22 @@ TemplateBuilders& Registered() {
     return builders;
 }
 
-Rgba ReadColor(const Json::Value& entry, const char* key, Rgba fallback) {
+// A colour: absent is the fallback; anything but [r, g, b, a] with values 0..1 is an error.
+bool ReadColor(const Json::Value& entry, const char* key, Rgba fallback, Rgba& out,
+               std::string& error) {
     auto it = entry.find(key);
-    if (it == entry.end())
-        return fallback;
-    return Json::ToRgba(*it).value_or(fallback);
-}
-
-float ReadFloat(const Json::Value& entry, const char* key, float fallback) {
-    auto it = entry.find(key);
-    return it != entry.end() && it->is_number() ? it->get<float>() : fallback;
+    if (it == entry.end()) {
+        out = fallback;
+        return true;
+    }
+    const std::optional<Rgba> c = Json::ToRgba(*it);
+    if (!c || glm::any(glm::lessThan(*c, Rgba(0))) || glm::any(glm::greaterThan(*c, Rgba(1)))) {
+        error = std::string("\"") + key + "\" must be [r, g, b, a] with every value 0..1, not " +
+                Json::Brief(*it);
+        return false;
+    }
+    out = *c;
+    return true;
 }
 
 MeshRenderer& AddShape(SceneObject& obj, Mesh mesh, Material material) {
@@ -39,17 +45,42 @@ MeshRenderer& AddShape(SceneObject& obj, Mesh mesh, Material material) {
     return obj.AddComponent<MeshRenderer>(std::vector<Material>{std::move(material)});
 }
 
-bool BuildContour(SceneObject& root, const Json::Value& entry, std::string&) {
-    Material line("Contour", ReadColor(entry, "color", Rgba(1, 1, 1, 0.8f)));
+// A size of a shape: absent is the fallback; anything but a number in (0, 100] is an error.
+bool ReadSize(const Json::Value& entry, const char* key, float fallback, float& out,
+              std::string& error) {
+    auto it = entry.find(key);
+    if (it == entry.end()) {
+        out = fallback;
+        return true;
+    }
+    const std::optional<double> d = Json::ToNumber(*it, 0, 100);
+    if (!d || *d <= 0) {
+        error = std::string("\"") + key + "\" must be a number above 0 and up to 100, not " +
+                Json::Brief(*it);
+        return false;
+    }
+    out = float(*d);
+    return true;
+}
+
+bool BuildContour(SceneObject& root, const Json::Value& entry, std::string& error) {
+    float w = 0, h = 0;
+    Rgba color;
+    if (!ReadSize(entry, "width", 1.1f, w, error) || !ReadSize(entry, "height", 1.2f, h, error) ||
+        !ReadColor(entry, "color", Rgba(1, 1, 1, 0.8f), color, error))
+        return false;
+    Material line("Contour", color);
     line.SetTransparent(true);
     line.SetUnlit(true);
-    const float w = ReadFloat(entry, "width", 1.1f), h = ReadFloat(entry, "height", 1.2f);
     AddShape(root, BuildTorus(0.5f, 0.01f, 48, 6), line);
     root.GetTransform().SetLocalScale(Vec3(w, h, 1));
     return true;
 }
 
-bool BuildSpray(SceneObject& root, const Json::Value& entry, std::string&) {
+bool BuildSpray(SceneObject& root, const Json::Value& entry, std::string& error) {
+    float brushRadius = 0;
+    if (!ReadSize(entry, "brushRadius", 0.33f, brushRadius, error))
+        return false;
     Spray& spray = root.AddComponent<Spray>();
     // The can hangs below and in front of its position, so the spot it paints (on the line from
     // the camera through that position) shows just above the nozzle and the can never dips
@@ -74,18 +105,23 @@ bool BuildSpray(SceneObject& root, const Json::Value& entry, std::string&) {
     spray.sprayEffect = &mist;
     SceneObject& brush = root.CreateChild("PaintSphere");
     spray.paintSphere = &brush.AddComponent<PaintBrush>();
-    spray.paintSphere->radius = ReadFloat(entry, "brushRadius", 0.33f);
+    spray.paintSphere->radius = brushRadius;
     spray.paintSphere->active = false;  // until the can first meets the head
     return true;
 }
 
 // A plain stand-in shape for the templates whose behaviours come from other modules.
 TemplateBuilder PlainShape(float radius, Rgba color, int layer) {
-    return [=](SceneObject& root, const Json::Value& entry, std::string&) {
+    return [=](SceneObject& root, const Json::Value& entry, std::string& error) {
+        float r = 0;
+        Rgba c;
+        if (!ReadSize(entry, "radius", radius, r, error) ||
+            !ReadColor(entry, "color", color, c, error))
+            return false;
         root.SetLayer(layer);
-        Material m(root.GetName(), ReadColor(entry, "color", color));
+        Material m(root.GetName(), c);
         m.SetSmoothness(0.7f);
-        AddShape(root, BuildUvSphere(ReadFloat(entry, "radius", radius), 16, 10), m);
+        AddShape(root, BuildUvSphere(r, 16, 10), m);
         return true;
     };
 }

@@ -18,24 +18,39 @@ std::string Where(std::string_view source, std::string_view where, std::string_v
     return s;
 }
 
+// The template a prefab slot names, which must be of the slot's kind: a face view in the spray's
+// slot would be built as a spray.
+const SceneObject* ResolveName(const Catalogue& cat, const Json::Value& name, const char* kind,
+                               std::string& what) {
+    const Catalogue::Entry* e = name.is_string() ? cat.FindEntry(name.get<std::string>()) : nullptr;
+    if (e == nullptr) {
+        what = "no template named " + Json::Brief(name);
+        return nullptr;
+    }
+    if (e->kind != kind) {
+        what = "\"" + Json::Clip(e->name) + "\" is a " + e->kind + " template, not a " + kind;
+        return nullptr;
+    }
+    return e->root.get();
+}
+
 bool ResolveOne(const Catalogue& cat, const Json::Value& prefabs, const char* field,
-                const SceneObject*& out, std::string& what) {
+                const char* kind, const SceneObject*& out, std::string& what) {
     auto it = prefabs.find(field);
     if (it == prefabs.end() || !it->is_string()) {
         what = std::string("prefabs: \"") + field + "\" is missing or not a template name";
         return false;
     }
-    out = cat.Find(it->get<std::string>());
+    out = ResolveName(cat, *it, kind, what);
     if (out == nullptr) {
-        what = std::string("prefabs: \"") + field + "\": no template named \"" +
-               it->get<std::string>() + "\"";
+        what = std::string("prefabs: \"") + field + "\": " + what;
         return false;
     }
     return true;
 }
 
 bool ResolveList(const Catalogue& cat, const Json::Value& prefabs, const char* field,
-                 std::vector<const SceneObject*>& out, std::string& what) {
+                 const char* kind, std::vector<const SceneObject*>& out, std::string& what) {
     auto it = prefabs.find(field);
     if (it == prefabs.end() || !it->is_array() || it->empty()) {
         what = std::string("prefabs: \"") + field + "\" is missing or not a list of templates";
@@ -43,11 +58,10 @@ bool ResolveList(const Catalogue& cat, const Json::Value& prefabs, const char* f
     }
     out.clear();
     for (size_t i = 0; i < it->size(); ++i) {
-        const Json::Value& name = (*it)[i];
-        const SceneObject* t = name.is_string() ? cat.Find(name.get<std::string>()) : nullptr;
+        const SceneObject* t = ResolveName(cat, (*it)[i], kind, what);
         if (t == nullptr) {
-            what = std::string("prefabs: \"") + field + "\" entry " + std::to_string(i) +
-                   ": no template named " + name.dump();
+            what =
+                std::string("prefabs: \"") + field + "\" entry " + std::to_string(i) + ": " + what;
             return false;
         }
         out.push_back(t);
@@ -80,23 +94,26 @@ std::unique_ptr<Catalogue> Catalogue::Load(const Json::Value& json, std::string_
         auto kind = t.find("kind");
         if (name == t.end() || !name->is_string() || name->get<std::string>().empty())
             return fail(where, "\"name\" is missing or empty");
-        where += " (" + name->get<std::string>() + ")";
+        where += " (" + Json::Clip(name->get<std::string>()) + ")";
         if (kind == t.end() || !kind->is_string())
             return fail(where, "\"kind\" is missing");
         if (cat->FindEntry(name->get<std::string>()) != nullptr)
             return fail(where, "a second template with this name");
         auto builder = builders.find(kind->get<std::string>());
         if (builder == builders.end())
-            return fail(where, "unknown kind \"" + kind->get<std::string>() + "\"");
+            return fail(where, "unknown kind \"" + Json::Clip(kind->get<std::string>()) + "\"");
 
         auto entry = std::make_unique<Entry>();
         entry->name = name->get<std::string>();
         entry->kind = kind->get<std::string>();
         if (auto b = t.find("brows"); b != t.end()) {
-            if (!b->is_number_integer() || b->get<int>() < 0)
-                return fail(where, "\"brows\" is not a count");
-            entry->brows = b->get<int>();
+            const std::optional<int64_t> n = Json::ToInteger(*b);
+            if (!n || *n < 0 || *n > 16)
+                return fail(where, "\"brows\" is not a count 0..16");
+            entry->brows = int(*n);
         }
+        if (auto st = t.find("stage"); st != t.end() && st->is_string())
+            entry->stage = st->get<std::string>();
         entry->root = SceneObject::CreateTemplate(entry->name);
         std::string what;
         if (!builder->second(*entry->root, t, what))
@@ -110,15 +127,16 @@ std::unique_ptr<Catalogue> Catalogue::Load(const Json::Value& json, std::string_
     PrefabsSO& p = cat->prefabs;
     std::string what;
     bool ok =
-        ResolveOne(*cat, *prefabs, "sprayPrefab", p.sprayPrefab, what) &&
-        ResolveList(*cat, *prefabs, "eyesPrefabs", p.eyesPrefabs, what) &&
-        ResolveList(*cat, *prefabs, "nosesPrefabs", p.nosesPrefabs, what) &&
-        ResolveList(*cat, *prefabs, "mouthesPrefabs", p.mouthesPrefabs, what) &&
-        ResolveOne(*cat, *prefabs, "flyingCoinPrefab", p.flyingCoinPrefab, what) &&
-        ResolveList(*cat, *prefabs, "painColorButtonPrefabs", p.painColorButtonPrefabs, what) &&
-        ResolveOne(*cat, *prefabs, "characterPrefab", p.characterPrefab, what) &&
-        ResolveOne(*cat, *prefabs, "tappingHandPrefab", p.tappingHandPrefab, what) &&
-        ResolveList(*cat, *prefabs, "earsPrefabs", p.earsPrefabs, what);
+        ResolveOne(*cat, *prefabs, "sprayPrefab", "spray", p.sprayPrefab, what) &&
+        ResolveList(*cat, *prefabs, "eyesPrefabs", "eyes", p.eyesPrefabs, what) &&
+        ResolveList(*cat, *prefabs, "nosesPrefabs", "nose", p.nosesPrefabs, what) &&
+        ResolveList(*cat, *prefabs, "mouthesPrefabs", "mouth", p.mouthesPrefabs, what) &&
+        ResolveOne(*cat, *prefabs, "flyingCoinPrefab", "flyingCoin", p.flyingCoinPrefab, what) &&
+        ResolveList(*cat, *prefabs, "painColorButtonPrefabs", "paintColorButton",
+                    p.painColorButtonPrefabs, what) &&
+        ResolveOne(*cat, *prefabs, "characterPrefab", "character", p.characterPrefab, what) &&
+        ResolveOne(*cat, *prefabs, "tappingHandPrefab", "tappingHand", p.tappingHandPrefab, what) &&
+        ResolveList(*cat, *prefabs, "earsPrefabs", "ears", p.earsPrefabs, what);
     if (!ok)
         return fail("", what);
     return cat;

@@ -35,7 +35,8 @@ public:
     struct Entry {
         std::string name;
         std::string kind;
-        int brows = 0;  // brows variants of an eyes template
+        int brows = 0;      // brows variants of an eyes template
+        std::string stage;  // a face view's "stage" (box, sculpt, paint)
         std::unique_ptr<SceneObject> root;
     };
 

@@ -37,7 +37,7 @@ public:
             for (const char* k : known)
                 ok = ok || it.key() == k;
             if (!ok)
-                return Fail("unknown field \"" + it.key() + "\"");
+                return Fail("unknown field \"" + Json::Clip(it.key()) + "\"");
         }
         return true;
     }
@@ -49,19 +49,22 @@ public:
             out = *fallback;
             return true;
         }
-        if (!it->is_number_integer() || it->get<int64_t>() < INT32_MIN ||
-            it->get<int64_t>() > INT32_MAX)
+        const std::optional<int64_t> i = Json::ToInteger(*it);
+        if (!i || *i < INT32_MIN || *i > INT32_MAX)
             return Field(obj, key, "is not a 32-bit integer");
-        out = it->get<int>();
+        out = int(*i);
         return true;
     }
-    bool Float(const Json::Value& obj, const char* key, float& out) {
+    bool Float(const Json::Value& obj, const char* key, float& out, double min, double max) {
         auto it = obj.find(key);
         if (it == obj.end())
             return true;
-        if (!it->is_number())
-            return Field(obj, key, "is not a number");
-        out = it->get<float>();
+        const std::optional<double> d = Json::ToNumber(*it, min, max);
+        if (!d)
+            return Field(
+                obj, key,
+                "is not a number from " + Json::FormatFloat(min) + " to " + Json::FormatFloat(max));
+        out = float(*d);
         return true;
     }
     bool Bool(const Json::Value& obj, const char* key, bool& out) {
@@ -95,7 +98,7 @@ public:
         name = it->get<std::string>();
         const Catalogue::Entry* e = cat.FindEntry(name);
         if (e == nullptr)
-            return Field(obj, key, "no template named \"" + name + "\"");
+            return Field(obj, key, "no template named \"" + Json::Clip(name) + "\"");
         if (e->kind != kind)
             return Field(
                 obj, key,
@@ -135,13 +138,14 @@ bool ReadStep(Reader& r, const Json::Value& j, size_t position, const Catalogue&
         return false;
     auto type = StepTypeFromName(typeName);
     if (!type)
-        return r.Field(j, "type", "unknown step type \"" + typeName + "\"");
+        return r.Field(j, "type", "unknown step type \"" + Json::Clip(typeName) + "\"");
     s.type = *type;
     if (!r.Template(j, "facePrefab", cat, "faceView", s.facePrefab, s.facePrefabName) ||
         !r.Template(j, "faceContour", cat, "contour", s.faceContour, s.faceContourName) ||
         !r.String(j, "hintText", s.hintText, false) || !r.Int(j, "targetIndex", s.targetIndex, 0) ||
         !r.Int(j, "chooseIndex", s.chooseIndex, 0) || !r.Int(j, "browsIndex", s.browsIndex, 0) ||
-        !r.Float(j, "score", s.score) || !r.Float(j, "paintFillAmount", s.paintFillAmount))
+        !r.Float(j, "score", s.score, 0, 1) ||
+        !r.Float(j, "paintFillAmount", s.paintFillAmount, 0, 1))
         return false;
 
     if (s.type == StepType::placeItems) {
@@ -150,7 +154,7 @@ bool ReadStep(Reader& r, const Json::Value& j, size_t position, const Catalogue&
             return false;
         auto kind = PlaceableTypeFromName(kindName);
         if (!kind)
-            return r.Field(j, "placeAbleType", "unknown feature \"" + kindName + "\"");
+            return r.Field(j, "placeAbleType", "unknown feature \"" + Json::Clip(kindName) + "\"");
         s.placeAbleType = *kind;
         const auto& list = *cat.FindPlaceableList(kindName);
         const int count = static_cast<int>(list.size());
@@ -182,6 +186,14 @@ bool ReadStep(Reader& r, const Json::Value& j, size_t position, const Catalogue&
     }
     if (s.type == StepType::sculpting && s.faceContour == nullptr)
         return r.Field(j, "faceContour", "a sculpting step needs its outline");
+    // The box step rounds the lump with its view's spherify: a view without one plays nothing.
+    if (s.type == StepType::fromBoxToSphere && s.facePrefab != nullptr) {
+        const Catalogue::Entry* view = cat.FindEntry(s.facePrefabName);
+        if (view != nullptr && view->stage != "box")
+            return r.Field(j, "facePrefab",
+                           "\"" + Json::Clip(s.facePrefabName) + "\" is a " + view->stage +
+                               " view; a fromBoxToSphere step needs a box view");
+    }
     return true;
 }
 
@@ -203,7 +215,7 @@ bool ReadLevel(Reader& r, const Json::Value& j, size_t slot, const Catalogue& ca
         return false;
     auto e = EmotionTypeFromName(emotion);
     if (!e)
-        return r.Field(j, "emotionType", "unknown emotion \"" + emotion + "\"");
+        return r.Field(j, "emotionType", "unknown emotion \"" + Json::Clip(emotion) + "\"");
     lv.emotionType = *e;
     if (lv.isCelebrity && lv.celebChar == nullptr)
         return r.Field(j, "celebChar", "a celebrity level needs its character");

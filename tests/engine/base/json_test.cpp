@@ -25,5 +25,45 @@ TEST(Json, ValueTypesAsArrays) {
     EXPECT_EQ(Json::FormatFloat(2.0), "2");
 }
 
+TEST(Json, NestingIsBoundedWithoutRecursion) {
+    std::string error;
+    const std::string ok = std::string(Json::kMaxDepth, '[') + std::string(Json::kMaxDepth, ']');
+    EXPECT_TRUE(Json::Parse(ok, "x", &error).has_value()) << error;
+    for (int depth : {Json::kMaxDepth + 1, 60000, 1000000}) {
+        const std::string deep =
+            "{\"a\": " + std::string(size_t(depth), '[') + std::string(size_t(depth), ']') + "}";
+        EXPECT_FALSE(Json::Parse(deep, "x.json", &error));
+        EXPECT_EQ(error, "x.json: line 1, column " + std::to_string(7 + Json::kMaxDepth) +
+                             ": nested deeper than 100 levels");
+        EXPECT_FALSE(Json::ParseSorted(deep, "x.json"));
+    }
+    // Brackets inside strings are text, not nesting.
+    EXPECT_TRUE(Json::Parse("[\"" + std::string(500, '[') + "\\\"\"]", "x").has_value());
+}
+
+TEST(Json, MessagesQuoteAtMostAShortPiece) {
+    EXPECT_EQ(Json::Clip("short"), "short");
+    const std::string cut = Json::Clip(std::string(1000000, '7'));
+    EXPECT_LT(cut.size(), 120u);
+    EXPECT_EQ(cut.rfind(std::string(80, '7') + "... (1000000 bytes)", 0), 0u);
+    // Not in the middle of a character.
+    EXPECT_EQ(Json::Clip(std::string(79, 'a') + "\xc3\xa9\xc3\xa9", 80),
+              std::string(79, 'a') + "... (83 bytes)");
+    std::string error;
+    EXPECT_FALSE(Json::Parse("[" + std::string(1000000, '1') + "x]", "x", &error));
+    EXPECT_LT(error.size(), 300u);
+}
+
+TEST(Json, ReadTextSaysWhy) {
+    std::string why;
+    EXPECT_FALSE(Json::ReadText("/no/such/file", &why));
+    EXPECT_EQ(why, "No such file or directory");
+    EXPECT_FALSE(Json::ReadText("/", &why));
+    EXPECT_EQ(why, "is a directory");
+    std::string error;
+    EXPECT_FALSE(Json::ReadFile("/no/such/file", &error));
+    EXPECT_EQ(error, "/no/such/file: cannot be read (No such file or directory)");
+}
+
 }  // namespace
 }  // namespace Kelvara

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "engine/base/data_dir.h"
@@ -124,10 +126,63 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Seconds to load a file of n keys and save it twice.
+double LoadAndSave(const std::filesystem::path& file, int n) {
+    std::string text = "{";
+    for (int i = 0; i < n; ++i)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+    WriteText(file, text + "}");
+    Settings::ReloadForTests();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Settings::GetInt("k" + std::to_string(n - 1)), n - 1);
+    EXPECT_TRUE(Settings::SetInt("k5", -5));
+    EXPECT_TRUE(Settings::SetInt("new", 1));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(SettingsTest, ManyKeysLoadAndSaveInLinearTime) {
+    const double small = LoadAndSave(File(), 25000);
+    const double large = LoadAndSave(File(), 100000);
+    std::printf("settings, load and two saves: 25k keys %.3f s, 100k keys %.3f s\n", small, large);
+    // Four times the keys: about four times the time, not sixteen.
+    EXPECT_LT(large, 9 * small + 0.05);
+    EXPECT_LT(large, 5.0);  // well under a second in an optimised build
+    Settings::ReloadForTests();
+    EXPECT_EQ(Settings::GetInt("k5"), -5);
+    EXPECT_EQ(Settings::GetInt("k77777"), 77777);
+}
+
+TEST_F(SettingsTest, ALinkedFileStaysALink) {
+    const auto real = dir.Path() / "kept-elsewhere.json";
+    WriteText(real, "{\"Level\": 2}");
+    std::filesystem::create_symlink(real, File());
+    ASSERT_TRUE(Settings::SetInt("Level", 3));
+    EXPECT_TRUE(std::filesystem::is_symlink(File()));
+    EXPECT_THAT(ReadText(real), HasSubstr("\"Level\": 3"));
+}
+
+TEST_F(SettingsTest, AFileUnreadableForItsPermissionsIsLeftAlone) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    WriteText(File(), "{\"Level\": 9}");
+    std::filesystem::permissions(File(), std::filesystem::perms::none);
+    {
+        LogCapture log;
+        EXPECT_EQ(Settings::GetInt("Level", 1), 1);
+        EXPECT_FALSE(Settings::SetInt("Level", 2));  // never written over
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_THAT(log.lines[0], HasSubstr("Permission denied"));
+        EXPECT_THAT(log.lines[0], HasSubstr("left as it is"));
+    }
+    std::filesystem::permissions(File(), std::filesystem::perms::owner_read);
+    EXPECT_EQ(ReadText(File()), "{\"Level\": 9}");
+    EXPECT_TRUE(CorruptFiles().empty());
+}
+
 TEST_F(SettingsTest, ALeftoverTemporaryFileIsIgnored) {
     Settings::SetInt("Level", 5);
     // What a run killed in the middle of a write leaves behind.
-    WriteText(dir.Path() / "settings.json.tmp-99999", "{\"Level\": 1");
+    WriteText(TemporaryNameFor(File()), "{\"Level\": 1");
     Settings::ReloadForTests();
     EXPECT_EQ(Settings::GetInt("Level"), 5);
     ASSERT_TRUE(Settings::SetInt("Level", 6));
@@ -139,7 +194,7 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileAndIsRetried) {
     ASSERT_TRUE(Settings::SetInt("Level", 5));
     const std::string before = ReadText(File());
     // The temporary file cannot be made: a folder stands where it would go.
-    const auto blocker = dir.Path() / ("settings.json.tmp-" + std::to_string(::getpid()));
+    const auto blocker = TemporaryNameFor(File());
     std::filesystem::create_directory(blocker);
     {
         LogCapture log;
@@ -166,7 +221,7 @@ TEST_F(SettingsTest, TheChangeListenerHearsEachWriteAndMoveAsideButNoFailedWrite
     ASSERT_TRUE(Settings::SetInt("Level", 5));
     EXPECT_EQ(changes, 1);
 
-    const auto blocker = dir.Path() / ("settings.json.tmp-" + std::to_string(::getpid()));
+    const auto blocker = TemporaryNameFor(File());
     std::filesystem::create_directory(blocker);
     {
         LogCapture log;
