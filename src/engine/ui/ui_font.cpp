@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "engine/base/log.h"
+#include "engine/base/resources.h"
 #include "engine/ui/ui_text.h"
 
 namespace Kelvara {
@@ -182,18 +183,25 @@ void UiFont::SetPath(std::filesystem::path path) {
 bool UiFont::Load(std::string* error) {
     if (shared != nullptr)
         return true;
-    std::string first, second;
-    if (!configuredPath.empty()) {
-        shared = LoadFromFile(configuredPath, &first);
+    // The configured file, then the copy the build or the install put with the program's data,
+    // then the system's.
+    std::vector<std::filesystem::path> files;
+    if (!configuredPath.empty())
+        files.push_back(configuredPath);
+    if (auto built = Resources::FindDataFile(kDataPath); built && *built != configuredPath)
+        files.push_back(*built);
+    files.emplace_back(kSystemPath);
+    std::string tried;
+    for (const std::filesystem::path& file : files) {
+        std::string why;
+        shared = LoadFromFile(file, &why);
         if (shared != nullptr)
             return true;
+        tried += tried.empty() ? why : "; fallback " + why.substr(4);
     }
-    shared = LoadFromFile(kSystemPath, &second);
-    if (shared != nullptr)
-        return true;
     sharedFailed = true;
     if (error != nullptr)
-        *error = first.empty() ? second : first + "; fallback " + second.substr(4);
+        *error = tried;
     return false;
 }
 
