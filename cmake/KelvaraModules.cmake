@@ -5,7 +5,8 @@ function(kelvara_warnings target)
                                            -Wno-missing-field-initializers)
   # GCC 12 at -O3 reports a false overlap in the memcpy inside the standard library's
   # operator+(const char*, std::string&&), i.e. on every `"x" + std::string(y)` (a known bug
-  # of that release, gone in GCC 13). Only that warning, only that compiler.
+  # of GCC 12's optimiser; the dev build at -O2 does not show it). Only that warning, only
+  # that compiler.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
