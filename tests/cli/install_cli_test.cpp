@@ -77,7 +77,10 @@ TEST(NoSoundCard, OneLineAndNoDriverNoise) {
     std::string output;
     const int code = CliSupport::RunKelvara(
         "--offscreen --size 216x384 --seconds 1 --data-dir " + Quote((dir / "data").string()),
-        dir / "output.txt", output, "env -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL ");
+        dir / "output.txt", output,
+        // Mesa keeps allocations that a sanitizer build reports as leaks at exit (see
+        // tests/backends/sanitizer_options.cpp); they are not what this test is about.
+        "env -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL ASAN_OPTIONS=detect_leaks=0 ");
     std::error_code ec;
     fs::remove_all(dir, ec);
     ASSERT_EQ(code, 0) << output;
