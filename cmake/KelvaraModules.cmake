@@ -3,6 +3,13 @@
 function(kelvara_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
                                            -Wno-missing-field-initializers)
+  # GCC 12 at -O3 reports a false overlap in the memcpy inside the standard library's
+  # operator+(const char*, std::string&&), i.e. on every `"x" + std::string(y)` (a known bug
+  # of GCC 12's optimiser; the dev build at -O2 does not show it). Only that warning, only
+  # that compiler.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(KELVARA_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
@@ -33,9 +40,10 @@ endfunction()
 
 # kelvara_tests(folder libs): every tests/<folder>/**/*_test.cpp (and other .cpp there) in one
 # GoogleTest program named after the folder's last part; its fixtures in tests/<folder>/fixtures.
+# Nothing without GoogleTest.
 function(kelvara_tests folder libs)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
-  if(NOT sources)
+  if(NOT sources OR NOT GTest_FOUND)
     return()
   endif()
   get_filename_component(name ${folder} NAME)

@@ -198,8 +198,10 @@ TEST_F(HardeningCli, ContentValuesOutOfTheirRangeStopTheLoadNamingTheirPlace) {
 }
 
 TEST_F(HardeningCli, ATruncatedFontIsNamedAndTheFallbackUsed) {
+    // The copy of the assets gets a font of its own, cut short; the game takes it first.
     const fs::path font = Assets() / "fonts" / "DejaVuSans-Bold.ttf";
-    const std::string whole = ReadText(font);
+    fs::create_directories(font.parent_path());
+    const std::string whole = ReadText("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
     ASSERT_GT(whole.size(), 300000u);
     for (size_t size : {1000u, 60000u, 300000u}) {
         Write(font, whole.substr(0, size));

@@ -4,8 +4,13 @@
 #include <AL/alc.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <unordered_map>
 
+#include "backends/openal/held_stderr.h"
 #include "backends/openal/openal_audio.h"
 #include "engine/base/log.h"
 
@@ -134,13 +139,29 @@ private:
     std::unordered_map<const AudioClip*, Buffer> buffers_;
 };
 
+// The kernel's list of sound cards; none on a machine without sound hardware (or without ALSA).
+bool HasSoundCard() {
+    std::ifstream cards("/proc/asound/cards");
+    std::string line;
+    while (std::getline(cards, line))
+        if (line.find('[') != std::string::npos)  // " 0 [PCH            ]: HDA-Intel - ..."
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<AudioDevice> CreateOpenAlAudioDevice(std::string* whyNot) {
+    // Looking for a device, the drivers print on stderr what they tried. That is noise when
+    // there is no sound card, and passed on when a device opens or a card is there.
+    HeldStderr held;
     ALCdevice* device = alcOpenDevice(nullptr);
+    const std::string said = held.Take();
+    if (device != nullptr || HasSoundCard() || std::getenv("ALSOFT_LOGLEVEL") != nullptr)
+        std::fwrite(said.data(), 1, said.size(), stderr);
     if (device == nullptr) {
         if (whyNot)
-            *whyNot = "no OpenAL output device";
+            *whyNot = "no output device";
         return nullptr;
     }
     ALCcontext* context = alcCreateContext(device, nullptr);

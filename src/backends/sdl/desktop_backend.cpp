@@ -27,6 +27,25 @@ std::string& FailureReason() {
     return reason;
 }
 
+// Without XDG_RUNTIME_DIR (and no full socket path in WAYLAND_DISPLAY) Wayland cannot be
+// reached, and trying prints an error on stderr: leave it out of SDL's video drivers then.
+// A driver the player named in SDL_VIDEODRIVER is left alone.
+void SkipUnreachableWayland() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr || (runtime != nullptr && runtime[0] != '\0') ||
+        (display != nullptr && display[0] == '/'))
+        return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name == "wayland")
+            continue;
+        drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 class DesktopBackend;
 
 DesktopBackend*& PreviewOwner() {
@@ -70,6 +89,8 @@ public:
                         std::to_string(options_.height) + " is out of range (16..8192)");
         if (options_.offscreen && std::getenv("SDL_VIDEODRIVER") == nullptr)
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        else
+            SkipUnreachableWayland();
         // Touches are read as touches; SDL's synthetic mouse events would press twice.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -138,10 +159,12 @@ public:
 
         if (options_.openAudio) {
             std::string why;
-            if (auto device = CreateOpenAlAudioDevice(&why))
-                Audio::SetDevice(std::move(device));
-            else
-                Log::Write("audio: " + why + "; the game plays silently");
+            std::unique_ptr<AudioDevice> device = CreateOpenAlAudioDevice(&why);
+            if (device == nullptr) {
+                Log::Write("audio: " + why + "; playing silently");
+                device = CreateNullAudioDevice();  // said above: it stays quiet
+            }
+            Audio::SetDevice(std::move(device));
         }
         if (options_.openHaptics) {
             if (auto device = CreateSdlHapticDevice()) {

@@ -62,8 +62,10 @@ void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {
 
 AudioDevice& Audio::GetDevice() {
     AudioState& s = State();
-    if (!s.device)
+    if (!s.device) {
+        Log::Write("audio: no sound device; the game plays silently");
         s.device = CreateNullAudioDevice();
+    }
     return *s.device;
 }
 

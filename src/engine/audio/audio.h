@@ -42,6 +42,7 @@ public:
 
 // Silent: keeps the bookkeeping (a one-shot plays for its clip's length of real time since
 // start-up, a loop until stopped) so behaviour is the same with and without a sound card.
+// It logs nothing: whoever picks it says why.
 std::unique_ptr<AudioDevice> CreateNullAudioDevice();
 
 namespace Audio {

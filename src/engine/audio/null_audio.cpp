@@ -2,7 +2,6 @@
 
 #include "engine/audio/audio.h"
 #include "engine/base/clock.h"
-#include "engine/base/log.h"
 
 namespace Kelvara {
 
@@ -10,8 +9,6 @@ namespace {
 
 class NullAudioDevice final : public AudioDevice {
 public:
-    NullAudioDevice() { Log::Write("audio: no sound device; the game plays silently"); }
-
     std::string_view GetName() const override { return "null"; }
 
     VoiceId Play(const AudioClip& clip, bool loop, float) override {

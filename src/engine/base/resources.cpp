@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include "engine/base/json.h"
 #include "engine/base/log.h"
@@ -31,11 +32,24 @@ bool IsAssetsFolder(const std::filesystem::path& p) {
     return std::filesystem::is_directory(p / "resources", ec);
 }
 
+// Where an install keeps the program's data: share/kelvara beside bin/. A build tree keeps the
+// files the build makes (the font) in share/kelvara beside the program.
+std::vector<std::filesystem::path> ProgramDataFolders() {
+    const std::filesystem::path exe = ExecutableFolder();
+    if (exe.empty())
+        return {};
+    return {exe.parent_path() / "share" / "kelvara", exe / "share" / "kelvara"};
+}
+
 std::filesystem::path FindAssetsRoot() {
     if (const char* env = std::getenv("KELVARA_ASSETS"); env != nullptr && env[0] != '\0')
         return env;
-    // An installed or copied build keeps assets/ beside the program or a few levels up
-    // (build/dev/kelvara finds the source tree's assets/).
+    const std::vector<std::filesystem::path> installed = ProgramDataFolders();
+    for (const std::filesystem::path& dir : installed)
+        if (IsAssetsFolder(dir))
+            return dir;
+    // A build tree inside the source tree (build/dev/kelvara) or a copy with assets/ beside
+    // the program.
     std::filesystem::path dir = ExecutableFolder();
     for (int i = 0; i < 4 && !dir.empty(); ++i) {
         if (IsAssetsFolder(dir / "assets"))
@@ -45,10 +59,13 @@ std::filesystem::path FindAssetsRoot() {
         dir = dir.parent_path();
     }
 #ifdef KELVARA_SOURCE_DIR
-    return std::filesystem::path(KELVARA_SOURCE_DIR) / "assets";
-#else
-    return std::filesystem::current_path() / "assets";
+    // A build tree elsewhere reads the source tree it was built from, while that is there.
+    const std::filesystem::path source = std::filesystem::path(KELVARA_SOURCE_DIR) / "assets";
+    if (IsAssetsFolder(source))
+        return source;
 #endif
+    // Nothing found: name the install's folder, so the first failed load says where it looked.
+    return installed.empty() ? std::filesystem::path("assets") : installed.front();
 }
 
 }  // namespace
@@ -76,6 +93,17 @@ const std::filesystem::path& AssetsRoot() {
 
 void SetAssetsRoot(std::filesystem::path root) {
     RootOverride() = std::move(root);
+}
+
+std::optional<std::filesystem::path> FindDataFile(const std::filesystem::path& relative) {
+    std::vector<std::filesystem::path> folders = ProgramDataFolders();
+    folders.insert(folders.begin(), AssetsRoot());
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(folder / relative, ec))
+            return folder / relative;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> LoadText(std::string_view name) {

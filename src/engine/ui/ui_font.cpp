@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/base/log.h"
+#include "engine/base/resources.h"
 #include "engine/ui/ui_text.h"
 
 namespace Kelvara {
@@ -263,21 +264,29 @@ void UiFont::SetPath(std::filesystem::path path) {
 bool UiFont::Load(std::string* error) {
     if (shared != nullptr)
         return true;
-    std::string first, second;
-    if (!configuredPath.empty()) {
-        shared = LoadFromFile(configuredPath, &first);
-        if (shared != nullptr)
+    // The configured file, then the copy the build or the install put with the program's data,
+    // then the system's.
+    std::vector<std::filesystem::path> files;
+    if (!configuredPath.empty())
+        files.push_back(configuredPath);
+    if (auto built = Resources::FindDataFile(kDataPath); built && *built != configuredPath)
+        files.push_back(*built);
+    files.emplace_back(kSystemPath);
+    std::string tried;
+    for (const std::filesystem::path& file : files) {
+        std::string why;
+        shared = LoadFromFile(file, &why);
+        if (shared != nullptr) {
+            // A broken or missing first choice is said once, with the file that stood in.
+            if (!tried.empty())
+                Log::Write(tried + "; using " + file.string() + " instead");
             return true;
-    }
-    shared = LoadFromFile(kSystemPath, &second);
-    if (shared != nullptr) {
-        if (!first.empty())
-            Log::Write(first + "; using " + std::string(kSystemPath) + " instead");
-        return true;
+        }
+        tried += tried.empty() ? why : "; fallback " + why.substr(4);
     }
     sharedFailed = true;
     if (error != nullptr)
-        *error = first.empty() ? second : first + "; fallback " + second.substr(4);
+        *error = tried;
     return false;
 }
 

@@ -3,9 +3,9 @@
 // size stay crisp, and the text layout (rich-text tags, kerning, wrapping, alignment).
 //
 // The font is loaded lazily, the first time a label is measured or drawn: headless runs lay out
-// buttons without it. The app sets the path (assets/fonts/DejaVuSans-Bold.ttf, copied there by
-// the build); when that file is missing the system copy is tried. With neither, Load reports
-// the file names and the app stops its start-up.
+// buttons without it. The app may set a path; then fonts/DejaVuSans-Bold.ttf among the program's
+// data (the build and the install copy it into share/kelvara) and the system copy are tried.
+// With none, Load reports the file names and the app stops its start-up.
 
 #include <filesystem>
 #include <memory>
@@ -23,6 +23,7 @@ class UiFont {
 public:
     static constexpr float kBakeSize = 64;  // em size of the baked glyphs, atlas pixels
     static constexpr int kPadding = 8;      // SDF spread around each glyph, atlas pixels
+    static constexpr const char* kDataPath = "fonts/DejaVuSans-Bold.ttf";
     static constexpr const char* kSystemPath =
         "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -43,7 +44,7 @@ public:
     static std::unique_ptr<UiFont> LoadFromFile(const std::filesystem::path& file,
                                                 std::string* error);
 
-    // The shared font: the configured path, then the system copy.
+    // The shared font: the configured path, the program's data copy, then the system copy.
     static void SetPath(std::filesystem::path path);
     // Loads the shared font now if it is not loaded. False with `error` naming the files tried.
     static bool Load(std::string* error = nullptr);

@@ -50,6 +50,23 @@ TEST_F(ResourcesTest, NamesThatLeaveTheFolderAreRefused) {
     }
 }
 
+TEST_F(ResourcesTest, DataFilesAreLookedForInTheAssetsRootFirst) {
+    std::filesystem::create_directories(root.Path() / "fonts");
+    WriteText(root.Path() / "fonts" / "DejaVuSans-Bold.ttf", "not really a font");
+    EXPECT_EQ(Resources::FindDataFile("fonts/DejaVuSans-Bold.ttf"),
+              root.Path() / "fonts" / "DejaVuSans-Bold.ttf");
+    EXPECT_EQ(Resources::FindDataFile("fonts/NoSuchFont.ttf"), std::nullopt);
+}
+
+// The build copies the font beside the programs it makes (share/kelvara/fonts), never into the
+// source tree's assets; an assets root without it falls back to that copy.
+TEST_F(ResourcesTest, DataFilesFallBackToTheProgramsShareFolder) {
+    const auto font = Resources::FindDataFile("fonts/DejaVuSans-Bold.ttf");
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(font->parent_path().parent_path(),
+              std::filesystem::canonical("/proc/self/exe").parent_path() / "share" / "kelvara");
+}
+
 TEST(Resources, TheDefaultRootHoldsTheGamesResources) {
     EXPECT_TRUE(std::filesystem::is_directory(Resources::AssetsRoot() / "resources"))
         << Resources::AssetsRoot();
