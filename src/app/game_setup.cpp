@@ -1,9 +1,12 @@
 #include "app/game_hooks.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "app/autoplayer.h"
+#include "app/frame_stats.h"
 #include "app/options.h"
 #include "engine/base/clock.h"
 #include "engine/base/resources.h"
@@ -16,6 +19,7 @@
 #include "game/assembly/game_content.h"
 #include "game/assembly/game_scene.h"
 #include "game/debug/state_dump.h"
+#include "game/state/game_data.h"
 
 namespace Kelvara {
 
@@ -81,10 +85,18 @@ bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
             mode, Autoplayer::Eyes{hooks.fillState, hooks.findButton, hooks.worldToScreen},
             playerSeed);
         std::function<void()> before = hooks.frameStart;
-        hooks.frameStart = [player, before] {
+        std::shared_ptr<FrameStats> stats;
+        if (const char* want = std::getenv("KELVARA_FRAME_STATS"); want != nullptr && *want)
+            stats = std::make_shared<FrameStats>();
+        hooks.frameStart = [player, before, stats, playerSeconds = 0.0]() mutable {
+            if (stats)
+                stats->FrameStarted(playerSeconds, player->GetLevelsFinished(),
+                                    GameData::Instance().LevelCount);
             if (before)
                 before();
+            const auto start = FrameStats::Clock::now();
             player->Feed(Time::GetTimeExact());
+            playerSeconds = std::chrono::duration<double>(FrameStats::Clock::now() - start).count();
         };
     };
     return true;
