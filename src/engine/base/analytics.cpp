@@ -16,8 +16,11 @@ namespace {
 
 nlohmann::ordered_json ParamsJson(const AnalyticsParams& params) {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : params.GetItems())
-        std::visit([&j, &key](const auto& v) { j[key] = v; }, value);
+    // A named pair rather than a structured binding: Clang 14 cannot capture those.
+    for (const auto& item : params.GetItems()) {
+        const auto& key = item.first;
+        std::visit([&j, &key](const auto& v) { j[key] = v; }, item.second);
+    }
     return j;
 }
 

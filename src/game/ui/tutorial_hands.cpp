@@ -10,7 +10,6 @@
 namespace Kelvara {
 
 namespace {
-constexpr float kFadeSeconds = 0.3f;
 constexpr float kSlideSeconds = 1.0f;
 constexpr float kRestAtStartSeconds = 0.2f;
 }  // namespace
