@@ -80,7 +80,10 @@ TEST(NoSoundCard, OneLineAndNoDriverNoise) {
         dir / "output.txt", output,
         // Mesa keeps allocations that a sanitizer build reports as leaks at exit (see
         // tests/backends/sanitizer_options.cpp); they are not what this test is about.
-        "env -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL ASAN_OPTIONS=detect_leaks=0 ");
+        // The sanitizer build's tests keep the driver loaded ahead of the sanitizer's runtime,
+        // which the link-order check would refuse.
+        "env -u ALSOFT_DRIVERS -u ALSOFT_LOGLEVEL "
+        "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ");
     std::error_code ec;
     fs::remove_all(dir, ec);
     ASSERT_EQ(code, 0) << output;

@@ -146,7 +146,9 @@ TEST_F(SettingsTest, ManyKeysLoadAndSaveInLinearTime) {
     std::printf("settings, load and two saves: 25k keys %.3f s, 100k keys %.3f s\n", small, large);
     // Four times the keys: about four times the time, not sixteen.
     EXPECT_LT(large, 9 * small + 0.05);
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(large, 5.0);  // well under a second in an optimised build
+#endif
     Settings::ReloadForTests();
     EXPECT_EQ(Settings::GetInt("k5"), -5);
     EXPECT_EQ(Settings::GetInt("k77777"), 77777);
