@@ -62,13 +62,23 @@ def clamp_move(dx, dy):
     return (dx * k, dy * k)
 
 
+# The game gets harder as it goes: the first levels move four points (the middles of the
+# sides), the next ones six, then all eight; and the shapes grow stronger level by level.
+def points_for(level_id):
+    if level_id <= 2:
+        return [1, 3, 5, 7]
+    if level_id <= 6:
+        return [1, 3, 5, 6, 7, 8]
+    return sorted(POINTS)
+
+
 def targets(level_id, order):
     names = list(SHAPES)
     shape = SHAPES[names[(level_id - 1) % len(names)]]
-    # Each round of ten levels plays the shapes again, stronger or softer and leaning.
+    # Each round of ten levels plays the shapes again, further off and leaning more.
     round_ = (level_id - 1) // len(names)
-    strength = (1.0, 0.8, 1.15, 0.9)[round_ % 4]
-    lean = (0.0, 0.08, -0.08, 0.14)[round_ % 4]  # the head tips a little left or right
+    strength = 0.7 + 0.45 * (level_id - 1) / 30 + (0.0, -0.05, 0.05, 0.0)[round_ % 4]
+    lean = (0.0, 0.06, -0.09, 0.13)[round_ % 4]  # the head tips a little left or right
     half = 2 * HALF if level_id == UNHALVED_LEVEL else HALF
     records = []
     for index in order:
@@ -86,11 +96,10 @@ def main():
     with open(LEVELS) as f:
         levels = json.load(f)["levels"]
     os.makedirs(OUT, exist_ok=True)
-    order = sorted(POINTS)
     for level in levels:
         if not any(s["type"] == "sculpting" for s in level["steps"]):
             continue
-        records, name = targets(level["id"], order)
+        records, name = targets(level["id"], points_for(level["id"]))
         path = os.path.join(OUT, "FacePointsData%d.json" % level["id"])
         with open(path, "w") as f:
             f.write(json.dumps(records, separators=(",", ":")))

@@ -230,13 +230,16 @@ void Autoplayer::PlaySculpting(const Json& s) {
             const int id = p.value("index", -1);
             if (std::find(skippedPoints_.begin(), skippedPoints_.end(), id) != skippedPoints_.end())
                 continue;
-            // A bad player leaves every other point where it is.
-            if (mode_ == AutoplayMode::Bad && (moves_ + id) % 2 == 1) {
+            const Vec3 at = ReadVec3(p["position"]);
+            Vec3 target = ReadVec3(p["targetPos"]);
+            // A bad player drags every other point only halfway, well short of its target: the
+            // step can still end (the points were touched), but the shape is wrong.
+            if (mode_ == AutoplayMode::Bad && id % 2 == 1) {
+                target = glm::mix(at, target, 0.4f);
                 skippedPoints_.push_back(id);
-                continue;
             }
-            const std::optional<Vec2> from = eyes_.worldToScreen(ReadVec3(p["position"]));
-            const std::optional<Vec2> to = eyes_.worldToScreen(ReadVec3(p["targetPos"]));
+            const std::optional<Vec2> from = eyes_.worldToScreen(at);
+            const std::optional<Vec2> to = eyes_.worldToScreen(target);
             if (!from || !to) {
                 skippedPoints_.push_back(id);
                 continue;

@@ -318,8 +318,10 @@ TEST_F(SliceCli, StepDoneHandsTheRoundedMeshOnAndPutsThePointsOnTheLattice) {
         EXPECT_TRUE(s["controller"]["hintShowed"]);
         // The sculpting step after the lump gets its set-up: targets, outline, active points.
         EXPECT_EQ(s["controller"]["curContour"], "Contour0");
-        EXPECT_EQ(s["GameData"]["ActivePoints"].size(),
-                  s["face"]["views"][1]["deformationPoints"].size());
+        // The points with a target are the active ones (the first levels move only some).
+        const Json& targets = s["GameData"]["TargetPoints"];
+        ASSERT_FALSE(targets.empty());
+        EXPECT_EQ(s["GameData"]["ActivePoints"].size(), targets.size());
         const Json& views = s["face"]["views"];
         ASSERT_GE(views.size(), 2u);
         EXPECT_FALSE(views[0]["active"]);
@@ -334,7 +336,10 @@ TEST_F(SliceCli, StepDoneHandsTheRoundedMeshOnAndPutsThePointsOnTheLattice) {
             const std::string what = "point " + p["index"].dump();
             ExpectNear(p["position"], {x, y, c[2].get<double>()}, 1e-4, what);
             ExpectNear(p["offset"], {x, y, 0}, 1e-4, what);
-            EXPECT_TRUE(p["active"]) << what;
+            bool hasTarget = false;
+            for (const Json& t : targets)
+                hasTarget = hasTarget || t["index"] == p["index"];
+            EXPECT_EQ(p["active"], hasTarget) << what;
         }
         // The step button fades out; the label now shows the sculpting hint.
         EXPECT_FALSE(s["ui"]["stepDoneButton"]["active"]);

@@ -531,14 +531,22 @@ TEST_F(StepFlowTest, TheFirstAuthoredLevelHandsItsBallToTheSculptingView) {
     FaceView& sculpt = View(1);
     EXPECT_EQ(sculpt.filter->GetSharedMesh(), View(0).filter->GetSharedMesh());
     ASSERT_FALSE(sculpt.deformationPoints.empty());
+    // The points with a target show; the level's targets name which (the first levels move only
+    // some of them).
+    size_t targeted = 0;
     for (FaceDeformationPoint* p : sculpt.deformationPoints) {
-        EXPECT_TRUE(p->GetGameObject().IsActiveInHierarchy());
+        bool hasTarget = false;
+        for (const FaceDeformationTargetPoint& t : *data.TargetPoints)
+            hasTarget = hasTarget || t.index == p->index;
+        targeted += hasTarget;
+        EXPECT_EQ(p->GetGameObject().IsActiveInHierarchy(), hasTarget) << p->index;
         const Vec3 lattice = sculpt.ffd3X3X3->GetControlPointWorld(p->index);
         EXPECT_NEAR(p->GetTransform().GetPosition().x, 0.5f * lattice.x, 1e-4f);
         EXPECT_NEAR(p->GetTransform().GetPosition().y, 0.5f * lattice.y, 1e-4f);
     }
     EXPECT_EQ(data.CurStep, &level.steps[1]);
-    EXPECT_EQ(data.ActivePoints->size(), sculpt.deformationPoints.size());
+    EXPECT_EQ(data.ActivePoints->size(), targeted);
+    EXPECT_EQ(targeted, data.TargetPoints->size());
     EXPECT_NE(controller_->curContour, nullptr);
     scene_.TearDown();  // before the content's templates go
 }
