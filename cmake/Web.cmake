@@ -40,7 +40,9 @@ function(kelvara_web_program)
   target_compile_options(kelvara_web PRIVATE -Wno-dollar-in-identifier-extension)
   add_executable(kelvara ${CMAKE_SOURCE_DIR}/src/app/web/web_main.cpp
                          ${CMAKE_SOURCE_DIR}/src/app/options.cpp
-                         ${CMAKE_SOURCE_DIR}/src/app/game_setup.cpp)
+                         ${CMAKE_SOURCE_DIR}/src/app/game_setup.cpp
+                         ${CMAKE_SOURCE_DIR}/src/app/autoplayer.cpp
+                         ${CMAKE_SOURCE_DIR}/src/app/frame_stats.cpp)
   kelvara_warnings(kelvara)
   target_link_libraries(kelvara PRIVATE kelvara_game kelvara_web)
   set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)

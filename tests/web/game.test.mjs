@@ -55,7 +55,9 @@ test('the page fills a portrait phone screen at its pixel ratio and draws the ga
       assert.ok(seen.colours > 200, `${when}: only ${seen.colours} colours on screen`);
       const [[r, g, b], wall] = seen.at;
       assert.ok(g > r + 40 && g > b + 40, `${when}: the OK button is not green: ${seen.at[0]}`);
-      assert.ok(wall[0] > 150 && wall[0] > wall[2], `${when}: no warm wall at the top: ${wall}`);
+      // The wall takes one of the room's pastel skins: light, and not grey.
+      const spread = Math.max(...wall.slice(0, 3)) - Math.min(...wall.slice(0, 3));
+      assert.ok(Math.min(...wall.slice(0, 3)) > 150 && spread > 12, `${when}: no pastel wall at the top: ${wall}`);
     };
     await checkPicture('at the start');
 
@@ -152,8 +154,13 @@ test('the settings survive a reload of the page, and a broken file is kept aside
     assert.equal(s.ui.soundsButtonCross.active, true);
 
     // A file that cannot be read: kept aside under its own name, and play goes on from the start.
-    await page.evaluate(() => { FS.writeFile('/data/settings.json', '{"Sounds": 0, '); Module.kelvaraSyncStorage(); });
-    const before = await page.evaluate(() => Module.kelvaraStorageSaves);
+    // The count is read before the copy starts: a copy may finish before another evaluate runs.
+    const before = await page.evaluate(() => {
+      const n = Module.kelvaraStorageSaves;
+      FS.writeFile('/data/settings.json', '{"Sounds": 0, ');
+      Module.kelvaraSyncStorage();
+      return n;
+    });
     await page.waitForFunction((n) => Module.kelvaraStorageSaves > n, before, { timeout: 10000 });
     await page.reload();
     await firstFrame(page);

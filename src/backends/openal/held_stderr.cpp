@@ -8,6 +8,11 @@
 namespace Kelvara {
 
 HeldStderr::HeldStderr() {
+#ifdef __EMSCRIPTEN__
+    // The browser's OpenAL prints nothing to hold back, and its stderr (the page's console)
+    // does not come back from a dup2: the page would go silent for good.
+    return;
+#endif
     std::fflush(stderr);
     std::FILE* file = std::tmpfile();
     if (file == nullptr)

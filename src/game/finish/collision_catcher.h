@@ -50,21 +50,21 @@ public:
     }
 
     void Invoke(Arg arg) const {
-        const std::shared_ptr<const std::vector<Callback>> list = list_.load();
+        const std::shared_ptr<const std::vector<Callback>> list = std::atomic_load(&list_);
         if (!list)
             return;
         for (const Callback& cb : *list)
             cb.fn(cb.target, arg);
     }
     size_t GetCount() const {
-        const auto list = list_.load();
+        const auto list = std::atomic_load(&list_);
         return list ? list->size() : 0;
     }
 
 private:
     template <class Edit>
     void Change(Edit edit) {
-        std::shared_ptr<const std::vector<Callback>> old = list_.load();
+        std::shared_ptr<const std::vector<Callback>> old = std::atomic_load(&list_);
         for (;;) {
             auto next = old ? std::make_shared<std::vector<Callback>>(*old)
                             : std::make_shared<std::vector<Callback>>();
@@ -74,12 +74,14 @@ private:
             if (!next->empty())
                 replacement = std::move(next);
             // On failure `old` is reloaded with the list that came in between: edit that one.
-            if (list_.compare_exchange_weak(old, replacement))
+            if (std::atomic_compare_exchange_weak(&list_, &old, replacement))
                 return;
         }
     }
 
-    std::atomic<std::shared_ptr<const std::vector<Callback>>> list_;
+    // Read and swapped only through the atomic shared_ptr functions (the browser build's library
+    // has no std::atomic<std::shared_ptr>).
+    std::shared_ptr<const std::vector<Callback>> list_;
 };
 
 class CollisionCatcher : public ComponentT<CollisionCatcher, Behaviour> {
