@@ -35,6 +35,7 @@
 #include "game/steps/placeable_row.h"
 #include "game/steps/step_controller.h"
 #include "game/steps/step_controller_setup.h"
+#include "step_frames.h"
 
 namespace Kelvara {
 namespace {
@@ -261,14 +262,7 @@ protected:
         return s;
     }
 
-    void Frame() {
-        Time::Advance(Time::kSimulatedFrame);
-        Input::BeginFrame();
-        scene_.RunStartAndUpdate();
-        Tweens::Update(Time::DeltaTime());
-        scene_.RunLateUpdate();
-        scene_.FlushDestroyed(Time::GetTime());
-    }
+    void Frame() { Testing::StepFrame(scene_); }
     void Wait(double seconds) {
         const double until = Time::GetTimeExact() + seconds;
         while (Time::GetTimeExact() + 1e-9 < until)

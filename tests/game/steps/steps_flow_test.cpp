@@ -31,6 +31,7 @@
 #include "game/state/game_data.h"
 #include "game/steps/step_controller.h"
 #include "game/steps/step_controller_setup.h"
+#include "step_frames.h"
 
 namespace Kelvara {
 namespace {
@@ -141,14 +142,7 @@ protected:
         return false;
     }
 
-    void Frame() {
-        Time::Advance(Time::kSimulatedFrame);
-        Input::BeginFrame();
-        scene_.RunStartAndUpdate();
-        Tweens::Update(Time::DeltaTime());
-        scene_.RunLateUpdate();
-        scene_.FlushDestroyed(Time::GetTime());
-    }
+    void Frame() { Testing::StepFrame(scene_); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
             Frame();

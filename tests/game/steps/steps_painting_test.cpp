@@ -30,6 +30,7 @@
 #include "game/state/game_data.h"
 #include "game/steps/step_controller.h"
 #include "game/steps/step_controller_setup.h"
+#include "step_frames.h"
 
 namespace Kelvara {
 namespace {
@@ -124,14 +125,7 @@ protected:
         return s;
     }
 
-    void Frame() {
-        Time::Advance(Time::kSimulatedFrame);
-        Input::BeginFrame();
-        scene_.RunStartAndUpdate();
-        Tweens::Update(Time::DeltaTime());
-        scene_.RunLateUpdate();
-        scene_.FlushDestroyed(Time::GetTime());
-    }
+    void Frame() { Testing::StepFrame(scene_); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
             Frame();

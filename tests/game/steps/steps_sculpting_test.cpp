@@ -24,6 +24,7 @@
 #include "game/state/game_data.h"
 #include "game/steps/step_controller.h"
 #include "game/steps/step_controller_setup.h"
+#include "step_frames.h"
 
 namespace Kelvara {
 namespace {
@@ -126,14 +127,7 @@ protected:
         Frame();
         EventSystem::Instance().MainEvents.GameStarted.Publish();
     }
-    void Frame() {
-        Time::Advance(Time::kSimulatedFrame);
-        Input::BeginFrame();
-        scene_.RunStartAndUpdate();
-        Tweens::Update(Time::DeltaTime());
-        scene_.RunLateUpdate();
-        scene_.FlushDestroyed(Time::GetTime());
-    }
+    void Frame() { Testing::StepFrame(scene_); }
     void Wait(double seconds) {
         const double until = Time::GetTimeExact() + seconds;
         while (Time::GetTimeExact() + 1e-9 < until)
