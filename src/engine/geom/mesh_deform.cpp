@@ -81,49 +81,108 @@ void FfdLattice::Bind(std::span<const Vec3> points) {
     }
 }
 
-void FfdLattice::Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const {
-    KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
-                   "lattice bound to another mesh");
+void FfdLattice::EvaluateBlock(size_t blk, std::span<const Vec3> points,
+                               std::span<Vec3> out) const {
     // The 27-term sum, factored: sum_z Bz * sum_y By * sum_x Bx * offset(x, y, z). Same result
     // as the 27 products, in 39 multiply-adds per axis instead of 54 operations, and a third
     // of the memory per vertex.
-    size_t blocks = (count_ + kBlock - 1) / kBlock;
-    for (size_t blk = 0; blk < blocks; ++blk) {
-        const float* w = &weights_[blk * kFactors * kBlock];
-        const float *bx0 = w, *bx1 = w + kBlock, *bx2 = w + 2 * kBlock;
-        float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
-        for (int z = 0; z < 3; ++z) {
-            const float* bz = w + (6 + z) * kBlock;
-            float sx[kBlock] = {}, sy[kBlock] = {}, sz[kBlock] = {};
-            for (int y = 0; y < 3; ++y) {
-                const float* by = w + (3 + y) * kBlock;
-                Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
-                     o2 = offsets_[Index(2, y, z)];
-                // The lanes side by side: plain SIMD multiply-adds.
-                for (int l = 0; l < kBlock; ++l) {
-                    sx[l] += by[l] * (bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x);
-                    sy[l] += by[l] * (bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y);
-                    sz[l] += by[l] * (bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z);
-                }
-            }
+    const float* w = &weights_[blk * kFactors * kBlock];
+    const float *bx0 = w, *bx1 = w + kBlock, *bx2 = w + 2 * kBlock;
+    float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
+    for (int z = 0; z < 3; ++z) {
+        const float* bz = w + (6 + z) * kBlock;
+        float sx[kBlock] = {}, sy[kBlock] = {}, sz[kBlock] = {};
+        for (int y = 0; y < 3; ++y) {
+            const float* by = w + (3 + y) * kBlock;
+            Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
+                 o2 = offsets_[Index(2, y, z)];
+            // The lanes side by side: plain SIMD multiply-adds.
             for (int l = 0; l < kBlock; ++l) {
-                dx[l] += bz[l] * sx[l];
-                dy[l] += bz[l] * sy[l];
-                dz[l] += bz[l] * sz[l];
+                sx[l] += by[l] * (bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x);
+                sy[l] += by[l] * (bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y);
+                sz[l] += by[l] * (bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z);
+            }
+        }
+        for (int l = 0; l < kBlock; ++l) {
+            dx[l] += bz[l] * sx[l];
+            dy[l] += bz[l] * sy[l];
+            dz[l] += bz[l] * sz[l];
+        }
+    }
+    size_t first = blk * kBlock;
+    size_t n = std::min<size_t>(kBlock, count_ - first);
+    for (size_t l = 0; l < n; ++l)
+        out[first + l] = points[first + l] + Vec3(dx[l], dy[l], dz[l]);
+}
+
+void FfdLattice::Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const {
+    KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
+                   "lattice bound to another mesh");
+    for (size_t blk = 0, blocks = BlockCount(); blk < blocks; ++blk)
+        EvaluateBlock(blk, points, out);
+}
+
+void FfdLattice::Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied) {
+    KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
+                   "lattice bound to another mesh");
+    int moved[kMaxMovedPoints];
+    Vec3 delta[kMaxMovedPoints];
+    int movedCount = 0;
+    for (int k = 0; k < kPointCount; ++k) {
+        if (offsets_[k] == applied[k])
+            continue;
+        if (movedCount == kMaxMovedPoints) {
+            Evaluate(points, out);
+            applied = offsets_;
+            return;
+        }
+        moved[movedCount] = k;
+        delta[movedCount] = offsets_[k] - applied[k];
+        ++movedCount;
+    }
+    if (movedCount == 0)
+        return;
+    const size_t blocks = BlockCount();
+    const size_t slice = (blocks + kRefreshRounds - 1) / kRefreshRounds;
+    const size_t refreshFrom = refreshBlock_ < blocks ? refreshBlock_ : 0;
+    const size_t refreshTo = std::min(blocks, refreshFrom + slice);
+    for (size_t blk = 0; blk < blocks; ++blk) {
+        if (blk >= refreshFrom && blk < refreshTo) {
+            EvaluateBlock(blk, points, out);
+            continue;
+        }
+        const float* w = &weights_[blk * kFactors * kBlock];
+        float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
+        for (int m = 0; m < movedCount; ++m) {
+            const int k = moved[m];
+            const float* bx = w + (k % 3) * kBlock;
+            const float* by = w + (3 + k / 3 % 3) * kBlock;
+            const float* bz = w + (6 + k / 9) * kBlock;
+            const Vec3 d = delta[m];
+            // Grouped as in the full sum: a single point moved from rest lands on the very
+            // floats the full sum gives.
+            for (int l = 0; l < kBlock; ++l) {
+                dx[l] += bz[l] * (by[l] * (bx[l] * d.x));
+                dy[l] += bz[l] * (by[l] * (bx[l] * d.y));
+                dz[l] += bz[l] * (by[l] * (bx[l] * d.z));
             }
         }
         size_t first = blk * kBlock;
         size_t n = std::min<size_t>(kBlock, count_ - first);
         for (size_t l = 0; l < n; ++l)
-            out[first + l] = points[first + l] + Vec3(dx[l], dy[l], dz[l]);
+            out[first + l] += Vec3(dx[l], dy[l], dz[l]);
     }
+    refreshBlock_ = refreshTo;
+    applied = offsets_;
 }
 
 // ---- Modifiers ----------------------------------------------------------------------------
 void MeshModifier::SetEnabled(bool enabled) {
-    if (enabled != enabled_)
-        dirty_ = true;
+    if (enabled == enabled_)
+        return;
+    dirty_ = true;
     enabled_ = enabled;
+    OnEnabledChanged();
 }
 
 void SpherifyModifier::SetPercentage(float percent) {
@@ -227,18 +286,28 @@ void FfdModifier::OnSourceChanged(std::span<const Vec3> input, const Bounds& bou
 void FfdModifier::OnInputChanged(std::span<const Vec3>) {
     // Bound lazily: while the lattice rests (the box step) its weights are never needed.
     weightsStale_ = true;
+    outputValid_ = false;
 }
 
 void FfdModifier::Modify(std::span<const Vec3> input, std::span<Vec3> output) {
+    const bool sameOutput = outputValid_ && outputAt_ == output.data();
+    outputAt_ = output.data();
+    outputValid_ = true;
     if (lattice_.IsAtRest()) {
         std::copy(input.begin(), input.end(), output.begin());
+        applied_.fill(Vec3(0));
         return;
     }
     if (weightsStale_ || lattice_.GetBoundCount() != input.size()) {
         lattice_.Bind(input);
         weightsStale_ = false;
     }
+    if (sameOutput) {
+        lattice_.Update(input, output, applied_);
+        return;
+    }
     lattice_.Evaluate(input, output);
+    applied_ = lattice_.GetOffsets();
 }
 
 // ---- ModifyObject -------------------------------------------------------------------------
@@ -398,35 +467,48 @@ void ModifyObject::BuildNormalWelds() {
         }
     }
     weldNormals_.assign(next, Vec3(0));
-    weldTris_.clear();
-    for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s)
-        for (uint32_t i : cached_.GetIndices(s))
-            weldTris_.push_back(weldOf_[i]);
+    triCorners_.clear();
+    for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s) {
+        const std::vector<uint32_t>& idx = cached_.GetIndices(s);
+        triCorners_.insert(triCorners_.end(), idx.begin(), idx.begin() + idx.size() / 3 * 3);
+    }
+    faceNormals_.assign(triCorners_.size() / 3, Vec3(0));
+    // Each group's faces, counted then placed, in triangle order: the normals sum in the same
+    // order as adding every triangle to its corners would.
+    weldFaceFrom_.assign(size_t{next} + 1, 0);
+    for (uint32_t v : triCorners_)
+        ++weldFaceFrom_[weldOf_[v] + 1];
+    for (size_t g = 0; g < next; ++g)
+        weldFaceFrom_[g + 1] += weldFaceFrom_[g];
+    weldFaces_.resize(triCorners_.size());
+    std::vector<uint32_t> fill(weldFaceFrom_.begin(), weldFaceFrom_.end() - 1);
+    for (size_t k = 0; k < triCorners_.size(); ++k)
+        weldFaces_[fill[weldOf_[triCorners_[k]]]++] = static_cast<uint32_t>(k / 3);
 }
 
 void ModifyObject::RecalculateNormals(Mesh& mesh) {
     const std::vector<Vec3>& pos = mesh.GetPositions();
-    std::fill(weldNormals_.begin(), weldNormals_.end(), Vec3(0));
-    // The snapshot's triangles, which weldTris_ was built from, over the working positions.
-    const std::vector<uint32_t>& all = weldTris_;
-    size_t t = 0;
-    for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s) {
-        const std::vector<uint32_t>& idx = cached_.GetIndices(s);
-        for (size_t k = 0; k + 2 < idx.size(); k += 3, t += 3) {
-            Vec3 a = pos[idx[k]], b = pos[idx[k + 1]], c = pos[idx[k + 2]];
-            Vec3 n = glm::cross(b - a, c - a);  // twice the area: big faces weigh more
-            weldNormals_[all[t]] += n;
-            weldNormals_[all[t + 1]] += n;
-            weldNormals_[all[t + 2]] += n;
-        }
+    // Face normals in one straight pass, then each weld group gathers its faces: no scattered
+    // adds into the groups.
+    const uint32_t* c = triCorners_.data();
+    for (Vec3& face : faceNormals_) {
+        Vec3 a = pos[c[0]], b = pos[c[1]], d = pos[c[2]];
+        face = glm::cross(b - a, d - a);  // twice the area: big faces weigh more
+        c += 3;
+    }
+    const size_t groups = weldNormals_.size();
+    for (size_t g = 0; g < groups; ++g) {
+        Vec3 n(0);
+        for (uint32_t k = weldFaceFrom_[g], end = weldFaceFrom_[g + 1]; k < end; ++k)
+            n += faceNormals_[weldFaces_[k]];
+        float len2 = glm::dot(n, n);
+        weldNormals_[g] =
+            len2 > 1e-30f && std::isfinite(len2) ? n / std::sqrt(len2) : Vec3(0, 1, 0);
     }
     std::vector<Vec3>& normals = mesh.EditNormals();
     normals.resize(pos.size());
-    for (size_t v = 0; v < pos.size(); ++v) {
-        Vec3 n = weldNormals_[weldOf_[v]];
-        float len2 = glm::dot(n, n);
-        normals[v] = len2 > 1e-30f && std::isfinite(len2) ? n / std::sqrt(len2) : Vec3(0, 1, 0);
-    }
+    for (size_t v = 0; v < pos.size(); ++v)
+        normals[v] = weldNormals_[weldOf_[v]];
 }
 
 }  // namespace Kelvara

@@ -13,6 +13,10 @@
 // LateUpdate (once however many control points moved), or now with Apply(). Nothing is
 // allocated per frame once the source is set.
 //
+// A sculpting frame moves one or two control points. Every vertex of the box weighs every
+// control point, so the whole mesh moves, but the lattice only adds the moved points' share
+// (FfdLattice::Update), and the normals are face normals gathered per weld group.
+//
 // Lattice index order (content and sculpting targets depend on it):
 //   i = x + 3 * y + 9 * z, x, y, z in 0..2 from the bounds' min to max along local x, y, z.
 //   So 0 is the (-x, -y, -z) corner, 13 the centre, 26 the (+x, +y, +z) corner.
@@ -38,6 +42,12 @@ public:
     // Points further out than this (in the mesh's units) are bad data, not a sculpt.
     static constexpr float kMaxCoordinate = 1e6f;
     static constexpr int Index(int x, int y, int z) { return x + 3 * y + 9 * z; }
+    using Offsets = std::array<Vec3, kPointCount>;
+    // Past this many moved points Update sums everything again.
+    static constexpr int kMaxMovedPoints = 6;
+    // Update sums this fraction of the vertices in full each call, so a vertex's rounding from
+    // the moved-point shares is wiped at least this often.
+    static constexpr int kRefreshRounds = 16;
 
     FfdLattice() { Fit(Bounds{Vec3(0), Vec3(0.5f)}); }
 
@@ -51,12 +61,19 @@ public:
     bool SetPoint(int i, Vec3 p);
     void ResetPoints();
     bool IsAtRest() const;
+    // Each control point's offset from its rest point.
+    const Offsets& GetOffsets() const { return offsets_; }
 
     // Computes the 27 weights of every point, kept as their 9 Bernstein factors.
     void Bind(std::span<const Vec3> points);
     size_t GetBoundCount() const { return count_; }
     // out[v] = points[v] + sum_k w_k(v) * offset_k; spans as long as the bound count.
     void Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const;
+    // Brings `out`, the result for `points` with the offsets `applied`, to the current offsets:
+    // each moved control point adds its weighted move (a few multiply-adds a vertex instead of
+    // the whole sum) and a slice of the vertices is summed in full. Many moved points: the full
+    // sum. Afterwards `applied` holds the current offsets.
+    void Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied);
 
     // Weight of control point i at a point of the box (for tests and tools).
     float GetWeight(int i, Vec3 p) const;
@@ -64,10 +81,13 @@ public:
 private:
     static constexpr int kBlock = 16;   // vertices per weight block, SoA inside
     static constexpr int kFactors = 9;  // Bx0..2, By0..2, Bz0..2: weight(x,y,z) = Bx*By*Bz
+    size_t BlockCount() const { return (count_ + kBlock - 1) / kBlock; }
+    void EvaluateBlock(size_t blk, std::span<const Vec3> points, std::span<Vec3> out) const;
     Bounds box_;
     std::array<Vec3, kPointCount> offsets_{};
     std::vector<float> weights_;  // [block][kFactors][kBlock]
     size_t count_ = 0;
+    size_t refreshBlock_ = 0;  // where Update's next full slice starts
 };
 
 // ---- Modifiers ----------------------------------------------------------------------------
@@ -90,6 +110,8 @@ private:
     // An earlier modifier changed this stage's input (same vertex count).
     virtual void OnInputChanged(std::span<const Vec3> input) = 0;
     virtual void Modify(std::span<const Vec3> input, std::span<Vec3> output) = 0;
+    // Switched on or off: while off the stack copies this stage's input over its output.
+    virtual void OnEnabledChanged() {}
 
     bool enabled_ = true;
     bool dirty_ = true;
@@ -122,6 +144,11 @@ class FfdModifier : public ComponentT<FfdModifier, MeshModifier> {
 public:
     static constexpr int kPointCount = FfdLattice::kPointCount;
 
+    FfdModifier() = default;
+    // A copy starts from the full sum: its stage output is not the one this modifier wrote.
+    FfdModifier(const FfdModifier& other)
+        : ComponentT(other), lattice_(other.lattice_), logged_(other.logged_) {}
+
     Vec3 GetControlPointLocal(int i) const;
     void SetControlPointLocal(int i, Vec3 p);
     Vec3 GetControlPointWorld(int i) const;
@@ -134,11 +161,17 @@ private:
     void OnSourceChanged(std::span<const Vec3> input, const Bounds& bounds) override;
     void OnInputChanged(std::span<const Vec3> input) override;
     void Modify(std::span<const Vec3> input, std::span<Vec3> output) override;
+    void OnEnabledChanged() override { outputValid_ = false; }
     bool CheckIndex(int i) const;
     void LogOnce(const std::string& line) const;
 
     FfdLattice lattice_;
     bool weightsStale_ = true;
+    // The output last written, for the same input, with the offsets in applied_: the next
+    // Modify into it only adds the moved points' share.
+    FfdLattice::Offsets applied_{};
+    const Vec3* outputAt_ = nullptr;
+    bool outputValid_ = false;
     mutable bool logged_ = false;
 };
 
@@ -186,9 +219,12 @@ private:
     std::vector<std::vector<Vec3>> stageOutputs_;  // one per modifier, sized at MeshUpdated
     size_t boundModifierCount_ = 0;
     // Smooth normals across UV seams: vertices at the same position share one normal.
-    std::vector<uint32_t> weldOf_;    // vertex -> weld group
-    std::vector<uint32_t> weldTris_;  // triangles as weld groups
-    std::vector<Vec3> weldNormals_;
+    std::vector<uint32_t> weldOf_;        // vertex -> weld group
+    std::vector<uint32_t> triCorners_;    // the snapshot's triangles, all sub-meshes in order
+    std::vector<uint32_t> weldFaceFrom_;  // weld group g's faces: weldFaces_[from[g]..from[g+1])
+    std::vector<uint32_t> weldFaces_;     // triangle numbers, ascending, once per corner
+    std::vector<Vec3> faceNormals_;       // per triangle, twice its area long
+    std::vector<Vec3> weldNormals_;       // per weld group, unit
 };
 
 }  // namespace Kelvara

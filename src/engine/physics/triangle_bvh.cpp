@@ -32,8 +32,10 @@ void TriangleBvh::Clear() {
     tris_.clear();
     corners_.clear();
     sourceIndex_.clear();
+    usedVertices_.clear();
     vertexCountNeeded_ = 0;
     builtArea_ = 0;
+    refitArea_ = 0;
 }
 
 void TriangleBvh::SetTri(size_t slot, std::span<const Vec3> positions) {
@@ -207,33 +209,50 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
         corners_[k * 3 + 2] = indices[t * 3 + 2];
         SetTri(k, positions);
     }
+    usedVertices_ = corners_;
+    std::sort(usedVertices_.begin(), usedVertices_.end());
+    usedVertices_.erase(std::unique(usedVertices_.begin(), usedVertices_.end()),
+                        usedVertices_.end());
     builtArea_ = SumNodeAreas();
+    refitArea_ = builtArea_;
     return report;
 }
 
 bool TriangleBvh::Refit(std::span<const Vec3> positions) {
     if (nodes_.empty() || positions.size() < vertexCountNeeded_)
         return false;
-    for (uint32_t c : corners_)
-        if (!AllFinite(positions[c]))
-            return false;
-    for (size_t k = 0; k < tris_.size(); ++k)
-        SetTri(k, positions);
-    // Children always come after their parent, so one backwards pass refits the whole tree.
+    // Each corner once (a vertex is a corner of about six triangles): x - x is 0 for every
+    // finite x and NaN otherwise, so one sum checks them all.
+    Vec3 nonFinite(0);
+    for (uint32_t v : usedVertices_)
+        nonFinite += positions[v] - positions[v];
+    if (!AllFinite(nonFinite))
+        return false;
+    // One backwards pass (children always come after their parent): each leaf reads its
+    // corners once for its triangles and its box, each inner node merges its two children, and
+    // the node areas for the looseness are summed on the way.
+    float area = 0;
     for (size_t i = nodes_.size(); i-- > 0;) {
         Node& node = nodes_[i];
         Aabb box;
         if (node.count > 0) {
-            for (uint32_t k = node.firstOrLeft; k < node.firstOrLeft + node.count; ++k)
-                for (int c = 0; c < 3; ++c)
-                    box.Grow(positions[corners_[k * 3 + c]]);
+            for (uint32_t k = node.firstOrLeft; k < node.firstOrLeft + node.count; ++k) {
+                const uint32_t* c = &corners_[k * 3];
+                Vec3 a = positions[c[0]], b = positions[c[1]], d = positions[c[2]];
+                tris_[k] = {a, b - a, d - a};
+                box.Grow(a);
+                box.Grow(b);
+                box.Grow(d);
+            }
         } else {
             box.Grow(nodes_[node.firstOrLeft].GetAabb());
             box.Grow(nodes_[node.firstOrLeft + 1].GetAabb());
         }
         node.min = box.min;
         node.max = box.max;
+        area += box.GetHalfArea();
     }
+    refitArea_ = area;
     return true;
 }
 
@@ -247,7 +266,7 @@ float TriangleBvh::SumNodeAreas() const {
 float TriangleBvh::GetLoosenessSinceBuild() const {
     if (!(builtArea_ > 0.0f))
         return 1.0f;
-    return SumNodeAreas() / builtArea_;
+    return refitArea_ / builtArea_;
 }
 
 template <class VisitLeaf>
