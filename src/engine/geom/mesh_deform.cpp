@@ -502,8 +502,9 @@ void ModifyObject::RecalculateNormals(Mesh& mesh) {
         for (uint32_t k = weldFaceFrom_[g], end = weldFaceFrom_[g + 1]; k < end; ++k)
             n += faceNormals_[weldFaces_[k]];
         float len2 = glm::dot(n, n);
+        // One division for the three components.
         weldNormals_[g] =
-            len2 > 1e-30f && std::isfinite(len2) ? n / std::sqrt(len2) : Vec3(0, 1, 0);
+            len2 > 1e-30f && std::isfinite(len2) ? n * (1.0f / std::sqrt(len2)) : Vec3(0, 1, 0);
     }
     std::vector<Vec3>& normals = mesh.EditNormals();
     normals.resize(pos.size());

@@ -41,7 +41,7 @@ public:
     void Clear();
 
     bool IsEmpty() const { return nodes_.empty(); }
-    size_t GetTriangleCount() const { return tris_.size(); }
+    size_t GetTriangleCount() const { return sourceIndex_.size(); }
     size_t GetNodeCount() const { return nodes_.size(); }
     Aabb GetBounds() const { return nodes_.empty() ? Aabb{} : nodes_[0].GetAabb(); }
     // Summed node areas at the last refit over the same sum right after the build: a refit
@@ -73,7 +73,8 @@ private:
     static constexpr int kMaxDepth = 40;
     static constexpr int kStackSize = kMaxDepth + 40;
 
-    void SetTri(size_t slot, std::span<const Vec3> positions);
+    // Leaf slot's corner and edges, from the tree's copy of the positions.
+    Tri GetTri(uint32_t slot) const;
     float SumNodeAreas() const;
     // Visits the leaves whose boxes, widened by `grow`, the ray o + t d (inv = 1 / d) enters
     // before `limit`, nearest box first; `limit` is the nearest hit so far, which
@@ -83,7 +84,7 @@ private:
                           VisitLeaf&& visitLeaf) const;
 
     std::vector<Node> nodes_;
-    std::vector<Tri> tris_;               // in leaf order
+    std::vector<Vec3> points_;            // the positions, copied at the build and each refit
     std::vector<uint32_t> corners_;       // three vertex indices per tri, leaf order
     std::vector<uint32_t> sourceIndex_;   // the triangle's index in the built list
     std::vector<uint32_t> usedVertices_;  // every corner once, ascending
