@@ -68,6 +68,8 @@ void FfdLattice::Bind(std::span<const Vec3> points) {
     count_ = points.size();
     size_t blocks = (count_ + kBlock - 1) / kBlock;
     weights_.assign(blocks * kFactors * kBlock, 0.0f);  // padding lanes weigh nothing
+    partials_.assign(blocks * kPartialRows * kBlock, 0.0f);
+    partialsValid_ = false;
     Vec3 lo = box_.GetMin(), inv = 1.0f / box_.GetSize();
     for (size_t v = 0; v < count_; ++v) {
         Vec3 t = (points[v] - lo) * inv;
@@ -81,11 +83,11 @@ void FfdLattice::Bind(std::span<const Vec3> points) {
     }
 }
 
-void FfdLattice::EvaluateBlock(size_t blk, std::span<const Vec3> points,
-                               std::span<Vec3> out) const {
-    // The 27-term sum, factored: sum_z Bz * sum_y By * sum_x Bx * offset(x, y, z). Same result
-    // as the 27 products, in 39 multiply-adds per axis instead of 54 operations, and a third
-    // of the memory per vertex.
+// One block of the 27-term sum, factored: sum_z Bz * sum_y By * sum_x Bx * offset(x, y, z). Same
+// result as the 27 products, in 39 multiply-adds per axis instead of 54 operations, and a third
+// of the memory per vertex. With `partials` the block's inner sums are kept for Update.
+void FfdLattice::EvaluateBlock(size_t blk, std::span<const Vec3> points, std::span<Vec3> out,
+                               float* partials) const {
     const float* w = &weights_[blk * kFactors * kBlock];
     const float *bx0 = w, *bx1 = w + kBlock, *bx2 = w + 2 * kBlock;
     float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
@@ -97,16 +99,32 @@ void FfdLattice::EvaluateBlock(size_t blk, std::span<const Vec3> points,
             Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
                  o2 = offsets_[Index(2, y, z)];
             // The lanes side by side: plain SIMD multiply-adds.
+            float px[kBlock], py[kBlock], pz[kBlock];
             for (int l = 0; l < kBlock; ++l) {
-                sx[l] += by[l] * (bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x);
-                sy[l] += by[l] * (bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y);
-                sz[l] += by[l] * (bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z);
+                px[l] = bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x;
+                py[l] = bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y;
+                pz[l] = bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z;
+                sx[l] += by[l] * px[l];
+                sy[l] += by[l] * py[l];
+                sz[l] += by[l] * pz[l];
+            }
+            if (partials != nullptr) {
+                float* p = partials + PartialRow(y, z) * kBlock;
+                std::copy(px, px + kBlock, p);
+                std::copy(py, py + kBlock, p + kBlock);
+                std::copy(pz, pz + kBlock, p + 2 * kBlock);
             }
         }
         for (int l = 0; l < kBlock; ++l) {
             dx[l] += bz[l] * sx[l];
             dy[l] += bz[l] * sy[l];
             dz[l] += bz[l] * sz[l];
+        }
+        if (partials != nullptr) {
+            float* p = partials + SumRow(z) * kBlock;
+            std::copy(sx, sx + kBlock, p);
+            std::copy(sy, sy + kBlock, p + kBlock);
+            std::copy(sz, sz + kBlock, p + 2 * kBlock);
         }
     }
     size_t first = blk * kBlock;
@@ -119,61 +137,81 @@ void FfdLattice::Evaluate(std::span<const Vec3> points, std::span<Vec3> out) con
     KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
                    "lattice bound to another mesh");
     for (size_t blk = 0, blocks = BlockCount(); blk < blocks; ++blk)
-        EvaluateBlock(blk, points, out);
+        EvaluateBlock(blk, points, out, nullptr);
 }
 
-void FfdLattice::Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied) {
+void FfdLattice::Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied,
+                        bool full) {
     KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
                    "lattice bound to another mesh");
-    int moved[kMaxMovedPoints];
-    Vec3 delta[kMaxMovedPoints];
-    int movedCount = 0;
-    for (int k = 0; k < kPointCount; ++k) {
-        if (offsets_[k] == applied[k])
-            continue;
-        if (movedCount == kMaxMovedPoints) {
-            Evaluate(points, out);
-            applied = offsets_;
-            return;
-        }
-        moved[movedCount] = k;
-        delta[movedCount] = offsets_[k] - applied[k];
-        ++movedCount;
-    }
-    if (movedCount == 0)
-        return;
     const size_t blocks = BlockCount();
-    const size_t slice = (blocks + kRefreshRounds - 1) / kRefreshRounds;
-    const size_t refreshFrom = refreshBlock_ < blocks ? refreshBlock_ : 0;
-    const size_t refreshTo = std::min(blocks, refreshFrom + slice);
-    for (size_t blk = 0; blk < blocks; ++blk) {
-        if (blk >= refreshFrom && blk < refreshTo) {
-            EvaluateBlock(blk, points, out);
-            continue;
+    // Which (y, z) rows of the lattice moved, and so which z layers.
+    bool rowMoved[3][3] = {};
+    bool layerMoved[3] = {};
+    int moved = 0;
+    for (int k = 0; k < kPointCount; ++k)
+        if (offsets_[k] != applied[k]) {
+            rowMoved[k / 9][k / 3 % 3] = true;
+            layerMoved[k / 9] = true;
+            ++moved;
         }
+    applied = offsets_;
+    if (full || !partialsValid_ || moved > kMaxMovedPoints) {
+        for (size_t blk = 0; blk < blocks; ++blk)
+            EvaluateBlock(blk, points, out, &partials_[blk * kPartialRows * kBlock]);
+        partialsValid_ = true;
+        return;
+    }
+    if (moved == 0)
+        return;
+    // Only the moved rows' inner sums and the moved layers' sums are summed again, the rest
+    // read back; every sum runs in the full evaluation's order, so the floats are the same.
+    for (size_t blk = 0; blk < blocks; ++blk) {
         const float* w = &weights_[blk * kFactors * kBlock];
+        const float *bx0 = w, *bx1 = w + kBlock, *bx2 = w + 2 * kBlock;
+        float* part = &partials_[blk * kPartialRows * kBlock];
+        for (int z = 0; z < 3; ++z) {
+            if (!layerMoved[z])
+                continue;
+            for (int y = 0; y < 3; ++y) {
+                if (!rowMoved[z][y])
+                    continue;
+                Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
+                     o2 = offsets_[Index(2, y, z)];
+                float* p = part + PartialRow(y, z) * kBlock;
+                for (int l = 0; l < kBlock; ++l) {
+                    p[l] = bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x;
+                    p[kBlock + l] = bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y;
+                    p[2 * kBlock + l] = bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z;
+                }
+            }
+            float* sum = part + SumRow(z) * kBlock;
+            for (int a = 0; a < 3; ++a) {
+                float s[kBlock] = {};
+                for (int y = 0; y < 3; ++y) {
+                    const float* by = w + (3 + y) * kBlock;
+                    const float* p = part + (PartialRow(y, z) + a) * kBlock;
+                    for (int l = 0; l < kBlock; ++l)
+                        s[l] += by[l] * p[l];
+                }
+                std::copy(s, s + kBlock, sum + a * kBlock);
+            }
+        }
         float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
-        for (int m = 0; m < movedCount; ++m) {
-            const int k = moved[m];
-            const float* bx = w + (k % 3) * kBlock;
-            const float* by = w + (3 + k / 3 % 3) * kBlock;
-            const float* bz = w + (6 + k / 9) * kBlock;
-            const Vec3 d = delta[m];
-            // Grouped as in the full sum: a single point moved from rest lands on the very
-            // floats the full sum gives.
+        for (int z = 0; z < 3; ++z) {
+            const float* bz = w + (6 + z) * kBlock;
+            const float* sum = part + SumRow(z) * kBlock;
             for (int l = 0; l < kBlock; ++l) {
-                dx[l] += bz[l] * (by[l] * (bx[l] * d.x));
-                dy[l] += bz[l] * (by[l] * (bx[l] * d.y));
-                dz[l] += bz[l] * (by[l] * (bx[l] * d.z));
+                dx[l] += bz[l] * sum[l];
+                dy[l] += bz[l] * sum[kBlock + l];
+                dz[l] += bz[l] * sum[2 * kBlock + l];
             }
         }
         size_t first = blk * kBlock;
         size_t n = std::min<size_t>(kBlock, count_ - first);
         for (size_t l = 0; l < n; ++l)
-            out[first + l] += Vec3(dx[l], dy[l], dz[l]);
+            out[first + l] = points[first + l] + Vec3(dx[l], dy[l], dz[l]);
     }
-    refreshBlock_ = refreshTo;
-    applied = offsets_;
 }
 
 // ---- Modifiers ----------------------------------------------------------------------------
@@ -295,19 +333,15 @@ void FfdModifier::Modify(std::span<const Vec3> input, std::span<Vec3> output) {
     outputValid_ = true;
     if (lattice_.IsAtRest()) {
         std::copy(input.begin(), input.end(), output.begin());
-        applied_.fill(Vec3(0));
+        // The lattice's kept sums are not those of the rest: the next move sums everything.
+        outputValid_ = false;
         return;
     }
     if (weightsStale_ || lattice_.GetBoundCount() != input.size()) {
         lattice_.Bind(input);
         weightsStale_ = false;
     }
-    if (sameOutput) {
-        lattice_.Update(input, output, applied_);
-        return;
-    }
-    lattice_.Evaluate(input, output);
-    applied_ = lattice_.GetOffsets();
+    lattice_.Update(input, output, applied_, !sameOutput);
 }
 
 // ---- ModifyObject -------------------------------------------------------------------------

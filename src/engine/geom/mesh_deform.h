@@ -14,8 +14,9 @@
 // allocated per frame once the source is set.
 //
 // A sculpting frame moves one or two control points. Every vertex of the box weighs every
-// control point, so the whole mesh moves, but the lattice only adds the moved points' share
-// (FfdLattice::Update), and the normals are face normals gathered per weld group.
+// control point, so the whole mesh moves, but the lattice sums again only the rows of control
+// points that moved (FfdLattice::Update), and the normals are face normals gathered per weld
+// group.
 //
 // Lattice index order (content and sculpting targets depend on it):
 //   i = x + 3 * y + 9 * z, x, y, z in 0..2 from the bounds' min to max along local x, y, z.
@@ -45,9 +46,6 @@ public:
     using Offsets = std::array<Vec3, kPointCount>;
     // Past this many moved points Update sums everything again.
     static constexpr int kMaxMovedPoints = 6;
-    // Update sums this fraction of the vertices in full each call, so a vertex's rounding from
-    // the moved-point shares is wiped at least this often.
-    static constexpr int kRefreshRounds = 16;
 
     FfdLattice() { Fit(Bounds{Vec3(0), Vec3(0.5f)}); }
 
@@ -69,11 +67,11 @@ public:
     size_t GetBoundCount() const { return count_; }
     // out[v] = points[v] + sum_k w_k(v) * offset_k; spans as long as the bound count.
     void Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const;
-    // Brings `out`, the result for `points` with the offsets `applied`, to the current offsets:
-    // each moved control point adds its weighted move (a few multiply-adds a vertex instead of
-    // the whole sum) and a slice of the vertices is summed in full. Many moved points: the full
-    // sum. Afterwards `applied` holds the current offsets.
-    void Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied);
+    // Evaluate for a mesh being sculpted: `out` and `applied` (the offsets `out` was made with)
+    // are this lattice's last Update result for the same points. The sum keeps its inner sums
+    // per vertex, so a frame that moves a few control points sums only their rows again, with
+    // the same floats as Evaluate. `full` (or many moved points) sums everything.
+    void Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied, bool full);
 
     // Weight of control point i at a point of the box (for tests and tools).
     float GetWeight(int i, Vec3 p) const;
@@ -81,13 +79,20 @@ public:
 private:
     static constexpr int kBlock = 16;   // vertices per weight block, SoA inside
     static constexpr int kFactors = 9;  // Bx0..2, By0..2, Bz0..2: weight(x,y,z) = Bx*By*Bz
+    // Kept per block for Update: the x sums of every (y, z) row, then the y sums of every z
+    // layer, each as x, y and z rows of kBlock lanes.
+    static constexpr int kPartialRows = 27 + 9;
+    static constexpr int PartialRow(int y, int z) { return (z * 3 + y) * 3; }
+    static constexpr int SumRow(int z) { return 27 + z * 3; }
     size_t BlockCount() const { return (count_ + kBlock - 1) / kBlock; }
-    void EvaluateBlock(size_t blk, std::span<const Vec3> points, std::span<Vec3> out) const;
+    void EvaluateBlock(size_t blk, std::span<const Vec3> points, std::span<Vec3> out,
+                       float* partials) const;
     Bounds box_;
     std::array<Vec3, kPointCount> offsets_{};
     std::vector<float> weights_;  // [block][kFactors][kBlock]
     size_t count_ = 0;
-    size_t refreshBlock_ = 0;  // where Update's next full slice starts
+    std::vector<float> partials_;  // [block][kPartialRows][kBlock]
+    bool partialsValid_ = false;
 };
 
 // ---- Modifiers ----------------------------------------------------------------------------
@@ -168,7 +173,7 @@ private:
     FfdLattice lattice_;
     bool weightsStale_ = true;
     // The output last written, for the same input, with the offsets in applied_: the next
-    // Modify into it only adds the moved points' share.
+    // Modify into it sums again only the moved points' rows.
     FfdLattice::Offsets applied_{};
     const Vec3* outputAt_ = nullptr;
     bool outputValid_ = false;
