@@ -68,6 +68,31 @@ void BM_FFD_LatticeSum(benchmark::State& state) {
 }
 BENCHMARK(BM_FFD_LatticeSum);
 
+// The lattice as a sculpting frame runs it: one control point moved, only its row summed again
+// from the kept sums (the same floats as the full sum above).
+void BM_FFD_LatticeUpdateOnePoint(benchmark::State& state) {
+    auto head = MakeHead();
+    FfdLattice lattice;
+    head->RecalculateBounds();
+    lattice.Fit(head->GetBounds());
+    lattice.Bind(head->GetPositions());
+    std::vector<Vec3> out(head->GetVertexCount());
+    FfdLattice::Offsets applied{};
+    float t = 0;
+    lattice.Update(head->GetPositions(), out, applied, true);
+    const long allocsBefore = AllocCounter::Count();
+    for (auto _ : state) {
+        t += 0.01f;
+        lattice.SetPoint(26, lattice.GetRestPoint(26) + Vec3(0.1f * std::sin(t), 0.05f, 0));
+        lattice.Update(head->GetPositions(), out, applied, false);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAllocations(state, allocsBefore);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(out.size()));
+}
+BENCHMARK(BM_FFD_LatticeUpdateOnePoint);
+
 // A frame of sculpting: one control point moved, the stack applied (lattice, seamless normals,
 // bounds), as the renderer and collider then see it.
 void BM_FFD_MoveOnePointFrame(benchmark::State& state) {
