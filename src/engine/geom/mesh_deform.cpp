@@ -506,39 +506,26 @@ void ModifyObject::BuildNormalWelds() {
         const std::vector<uint32_t>& idx = cached_.GetIndices(s);
         triCorners_.insert(triCorners_.end(), idx.begin(), idx.begin() + idx.size() / 3 * 3);
     }
-    faceNormals_.assign(triCorners_.size() / 3, Vec3(0));
-    // Each group's faces, counted then placed, in triangle order: the normals sum in the same
-    // order as adding every triangle to its corners would.
-    weldFaceFrom_.assign(size_t{next} + 1, 0);
-    for (uint32_t v : triCorners_)
-        ++weldFaceFrom_[weldOf_[v] + 1];
-    for (size_t g = 0; g < next; ++g)
-        weldFaceFrom_[g + 1] += weldFaceFrom_[g];
-    weldFaces_.resize(triCorners_.size());
-    std::vector<uint32_t> fill(weldFaceFrom_.begin(), weldFaceFrom_.end() - 1);
-    for (size_t k = 0; k < triCorners_.size(); ++k)
-        weldFaces_[fill[weldOf_[triCorners_[k]]]++] = static_cast<uint32_t>(k / 3);
 }
 
 void ModifyObject::RecalculateNormals(Mesh& mesh) {
     const std::vector<Vec3>& pos = mesh.GetPositions();
-    // Face normals in one straight pass, then each weld group gathers its faces: no scattered
-    // adds into the groups.
+    // Each face adds its normal to its corners' weld groups; a group is normalised once for
+    // all its copies along the seams.
+    std::fill(weldNormals_.begin(), weldNormals_.end(), Vec3(0));
     const uint32_t* c = triCorners_.data();
-    for (Vec3& face : faceNormals_) {
+    const uint32_t* weld = weldOf_.data();
+    for (const uint32_t* end = c + triCorners_.size(); c != end; c += 3) {
         Vec3 a = pos[c[0]], b = pos[c[1]], d = pos[c[2]];
-        face = glm::cross(b - a, d - a);  // twice the area: big faces weigh more
-        c += 3;
+        Vec3 face = glm::cross(b - a, d - a);  // twice the area: big faces weigh more
+        weldNormals_[weld[c[0]]] += face;
+        weldNormals_[weld[c[1]]] += face;
+        weldNormals_[weld[c[2]]] += face;
     }
-    const size_t groups = weldNormals_.size();
-    for (size_t g = 0; g < groups; ++g) {
-        Vec3 n(0);
-        for (uint32_t k = weldFaceFrom_[g], end = weldFaceFrom_[g + 1]; k < end; ++k)
-            n += faceNormals_[weldFaces_[k]];
+    for (Vec3& n : weldNormals_) {
         float len2 = glm::dot(n, n);
         // One division for the three components.
-        weldNormals_[g] =
-            len2 > 1e-30f && std::isfinite(len2) ? n * (1.0f / std::sqrt(len2)) : Vec3(0, 1, 0);
+        n = len2 > 1e-30f && std::isfinite(len2) ? n * (1.0f / std::sqrt(len2)) : Vec3(0, 1, 0);
     }
     std::vector<Vec3>& normals = mesh.EditNormals();
     normals.resize(pos.size());

@@ -15,8 +15,7 @@
 //
 // A sculpting frame moves one or two control points. Every vertex of the box weighs every
 // control point, so the whole mesh moves, but the lattice sums again only the rows of control
-// points that moved (FfdLattice::Update), and the normals are face normals gathered per weld
-// group.
+// points that moved (FfdLattice::Update), and the normals are normalised once per weld group.
 //
 // Lattice index order (content and sculpting targets depend on it):
 //   i = x + 3 * y + 9 * z, x, y, z in 0..2 from the bounds' min to max along local x, y, z.
@@ -224,12 +223,9 @@ private:
     std::vector<std::vector<Vec3>> stageOutputs_;  // one per modifier, sized at MeshUpdated
     size_t boundModifierCount_ = 0;
     // Smooth normals across UV seams: vertices at the same position share one normal.
-    std::vector<uint32_t> weldOf_;        // vertex -> weld group
-    std::vector<uint32_t> triCorners_;    // the snapshot's triangles, all sub-meshes in order
-    std::vector<uint32_t> weldFaceFrom_;  // weld group g's faces: weldFaces_[from[g]..from[g+1])
-    std::vector<uint32_t> weldFaces_;     // triangle numbers, ascending, once per corner
-    std::vector<Vec3> faceNormals_;       // per triangle, twice its area long
-    std::vector<Vec3> weldNormals_;       // per weld group, unit
+    std::vector<uint32_t> weldOf_;      // vertex -> weld group
+    std::vector<uint32_t> triCorners_;  // the snapshot's triangles, all sub-meshes in order
+    std::vector<Vec3> weldNormals_;     // per weld group, unit
 };
 
 }  // namespace Kelvara
