@@ -1,8 +1,12 @@
-// Mesh deformation and painting on a head-sized mesh (about 10,000 triangles), per frame.
+// Mesh deformation and painting on the game's head (the sculpt and paint views' cube sphere of
+// 20 subdivisions: 4,800 triangles, 2,646 vertices), per frame. "allocs_per_frame" counts the
+// heap allocations made during the timed frames.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "alloc_counter.h"
 #include "engine/geom/mesh_deform.h"
 #include "engine/geom/mesh_shapes.h"
 #include "engine/geom/paint.h"
@@ -11,7 +15,14 @@
 namespace Kelvara {
 namespace {
 
-constexpr int kHeadSubdivisions = 29;  // 12 * 29 * 29 = 10,092 triangles
+// As the face view templates build it (src/game/assembly/face_view_templates.cpp).
+constexpr int kHeadSubdivisions = 20;  // 12 * 20 * 20 = 4,800 triangles
+
+void ReportAllocations(benchmark::State& state, long before) {
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(AllocCounter::Count() - before) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
+}
 
 std::shared_ptr<Mesh> MakeHead() {
     return std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, kHeadSubdivisions));
@@ -43,6 +54,8 @@ void BM_FFD_LatticeSum(benchmark::State& state) {
     lattice.Bind(head->GetPositions());
     std::vector<Vec3> out(head->GetVertexCount());
     float t = 0;
+    lattice.Evaluate(head->GetPositions(), out);
+    const long allocsBefore = AllocCounter::Count();
     for (auto _ : state) {
         t += 0.01f;
         lattice.SetPoint(26, lattice.GetRestPoint(26) + Vec3(0.1f * std::sin(t), 0.05f, 0));
@@ -50,9 +63,35 @@ void BM_FFD_LatticeSum(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    ReportAllocations(state, allocsBefore);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(out.size()));
 }
 BENCHMARK(BM_FFD_LatticeSum);
+
+// The lattice as a sculpting frame runs it: one control point moved, only its row summed again
+// from the kept sums (the same floats as the full sum above).
+void BM_FFD_LatticeUpdateOnePoint(benchmark::State& state) {
+    auto head = MakeHead();
+    FfdLattice lattice;
+    head->RecalculateBounds();
+    lattice.Fit(head->GetBounds());
+    lattice.Bind(head->GetPositions());
+    std::vector<Vec3> out(head->GetVertexCount());
+    FfdLattice::Offsets applied{};
+    float t = 0;
+    lattice.Update(head->GetPositions(), out, applied, true);
+    const long allocsBefore = AllocCounter::Count();
+    for (auto _ : state) {
+        t += 0.01f;
+        lattice.SetPoint(26, lattice.GetRestPoint(26) + Vec3(0.1f * std::sin(t), 0.05f, 0));
+        lattice.Update(head->GetPositions(), out, applied, false);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAllocations(state, allocsBefore);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(out.size()));
+}
+BENCHMARK(BM_FFD_LatticeUpdateOnePoint);
 
 // A frame of sculpting: one control point moved, the stack applied (lattice, seamless normals,
 // bounds), as the renderer and collider then see it.
@@ -60,12 +99,17 @@ void BM_FFD_MoveOnePointFrame(benchmark::State& state) {
     DeformRig rig;
     Vec3 rest = rig.ffd->GetControlPointLocal(22);
     float t = 0;
+    // The first move binds the lattice's weights (once per source).
+    rig.ffd->SetControlPointLocal(22, rest + Vec3(0, 0.01f, 0));
+    rig.stack->Apply();
+    const long allocsBefore = AllocCounter::Count();
     for (auto _ : state) {
         t += 0.01f;
         rig.ffd->SetControlPointLocal(22, rest + Vec3(0, 0.1f * std::sin(t), 0.05f));
         rig.stack->Apply();
         benchmark::ClobberMemory();
     }
+    ReportAllocations(state, allocsBefore);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.Vertices()));
 }
 BENCHMARK(BM_FFD_MoveOnePointFrame);
@@ -90,7 +134,7 @@ void BM_SculptingFullFrame(benchmark::State& state) {
     const Vec3 offset(start.x, start.y, 0);
     RaycastHit hit;
     float t = 0;
-    for (auto _ : state) {
+    const auto frame = [&] {
         t += 0.05f;
         Transform& h = handle.GetTransform();
         h.SetPosition(start + Vec3(0.2f * std::sin(t), 0.15f * std::cos(t), 0));
@@ -100,7 +144,16 @@ void BM_SculptingFullFrame(benchmark::State& state) {
         stack.Apply();
         benchmark::DoNotOptimize(Physics::Raycast(Vec3(0, 0, -3), Vec3(0, 0, 1), hit));
         benchmark::ClobberMemory();
-    }
+    };
+    // The first frames bind the lattice and build the collider's tree.
+    frame();
+    frame();
+    const long allocsBefore = AllocCounter::Count();
+    for (auto _ : state)
+        frame();
+    ReportAllocations(state, allocsBefore);
+    // A tree grown too loose is built again (and allocates): how often that happened.
+    state.counters["tree_builds"] = benchmark::Counter(collider.GetBuildCount());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mesh->GetVertexCount()));
 }
 BENCHMARK(BM_SculptingFullFrame);
@@ -109,12 +162,14 @@ BENCHMARK(BM_SculptingFullFrame);
 void BM_Spherify_Frame(benchmark::State& state) {
     DeformRig rig;
     float t = 0;
+    const long allocsBefore = AllocCounter::Count();
     for (auto _ : state) {
         t += 0.01f;
         rig.spherify->SetPercentage(60 + 50 * std::sin(t));
         rig.stack->Apply();
         benchmark::ClobberMemory();
     }
+    ReportAllocations(state, allocsBefore);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.Vertices()));
 }
 BENCHMARK(BM_Spherify_Frame);

@@ -61,6 +61,7 @@ Mesh& Mesh::operator=(const Mesh& other) {
         subMeshes_ = other.subMeshes_;
         bounds_ = other.bounds_;
         MarkChanged();
+        indexVersion_ = NextGeomVersion();
     }
     return *this;
 }
@@ -93,6 +94,7 @@ std::vector<Vec3>& Mesh::EditNormals() {
 void Mesh::SetSubMeshCount(size_t count) {
     subMeshes_.resize(count);
     MarkChanged();
+    indexVersion_ = NextGeomVersion();
 }
 
 const std::vector<uint32_t>& Mesh::GetIndices(size_t subMesh) const {
@@ -126,6 +128,7 @@ void Mesh::SetIndices(size_t subMesh, std::vector<uint32_t> indices) {
     }
     subMeshes_[subMesh] = std::move(indices);
     MarkChanged();
+    indexVersion_ = NextGeomVersion();
 }
 
 size_t Mesh::GetTriangleCount() const {
@@ -179,6 +182,7 @@ void Mesh::Clear() {
     subMeshes_.clear();
     bounds_ = {};
     MarkChanged();
+    indexVersion_ = NextGeomVersion();
 }
 
 }  // namespace Kelvara

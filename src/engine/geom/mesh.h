@@ -91,6 +91,9 @@ public:
 
     uint64_t GetVersion() const { return version_; }
     void MarkChanged() { version_ = NextGeomVersion(); }
+    // Changes only with the triangle lists (set, resized, cleared, copied over), so a reader
+    // of moved corners knows the triangles are the same without comparing them.
+    uint64_t GetIndexVersion() const { return indexVersion_; }
 
 private:
     std::string name_ = "Mesh";
@@ -101,6 +104,7 @@ private:
     std::vector<std::vector<uint32_t>> subMeshes_;
     Bounds bounds_;
     uint64_t version_ = NextGeomVersion();
+    uint64_t indexVersion_ = NextGeomVersion();
 };
 
 // Shows a mesh on its object. Each filter owns its instance: cloning a filter (a template

@@ -68,6 +68,8 @@ void FfdLattice::Bind(std::span<const Vec3> points) {
     count_ = points.size();
     size_t blocks = (count_ + kBlock - 1) / kBlock;
     weights_.assign(blocks * kFactors * kBlock, 0.0f);  // padding lanes weigh nothing
+    partials_.assign(blocks * kPartialRows * kBlock, 0.0f);
+    partialsValid_ = false;
     Vec3 lo = box_.GetMin(), inv = 1.0f / box_.GetSize();
     for (size_t v = 0; v < count_; ++v) {
         Vec3 t = (points[v] - lo) * inv;
@@ -81,35 +83,128 @@ void FfdLattice::Bind(std::span<const Vec3> points) {
     }
 }
 
+// One block of the 27-term sum, factored: sum_z Bz * sum_y By * sum_x Bx * offset(x, y, z). Same
+// result as the 27 products, in 39 multiply-adds per axis instead of 54 operations, and a third
+// of the memory per vertex. With `partials` the block's inner sums are kept for Update.
+void FfdLattice::EvaluateBlock(size_t blk, std::span<const Vec3> points, std::span<Vec3> out,
+                               float* partials) const {
+    const float* w = &weights_[blk * kFactors * kBlock];
+    const float *bx0 = w, *bx1 = w + kBlock, *bx2 = w + 2 * kBlock;
+    float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
+    for (int z = 0; z < 3; ++z) {
+        const float* bz = w + (6 + z) * kBlock;
+        float sx[kBlock] = {}, sy[kBlock] = {}, sz[kBlock] = {};
+        for (int y = 0; y < 3; ++y) {
+            const float* by = w + (3 + y) * kBlock;
+            Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
+                 o2 = offsets_[Index(2, y, z)];
+            // The lanes side by side: plain SIMD multiply-adds.
+            float px[kBlock], py[kBlock], pz[kBlock];
+            for (int l = 0; l < kBlock; ++l) {
+                px[l] = bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x;
+                py[l] = bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y;
+                pz[l] = bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z;
+                sx[l] += by[l] * px[l];
+                sy[l] += by[l] * py[l];
+                sz[l] += by[l] * pz[l];
+            }
+            if (partials != nullptr) {
+                float* p = partials + PartialRow(y, z) * kBlock;
+                std::copy(px, px + kBlock, p);
+                std::copy(py, py + kBlock, p + kBlock);
+                std::copy(pz, pz + kBlock, p + 2 * kBlock);
+            }
+        }
+        for (int l = 0; l < kBlock; ++l) {
+            dx[l] += bz[l] * sx[l];
+            dy[l] += bz[l] * sy[l];
+            dz[l] += bz[l] * sz[l];
+        }
+        if (partials != nullptr) {
+            float* p = partials + SumRow(z) * kBlock;
+            std::copy(sx, sx + kBlock, p);
+            std::copy(sy, sy + kBlock, p + kBlock);
+            std::copy(sz, sz + kBlock, p + 2 * kBlock);
+        }
+    }
+    size_t first = blk * kBlock;
+    size_t n = std::min<size_t>(kBlock, count_ - first);
+    for (size_t l = 0; l < n; ++l)
+        out[first + l] = points[first + l] + Vec3(dx[l], dy[l], dz[l]);
+}
+
 void FfdLattice::Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const {
     KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
                    "lattice bound to another mesh");
-    // The 27-term sum, factored: sum_z Bz * sum_y By * sum_x Bx * offset(x, y, z). Same result
-    // as the 27 products, in 39 multiply-adds per axis instead of 54 operations, and a third
-    // of the memory per vertex.
-    size_t blocks = (count_ + kBlock - 1) / kBlock;
+    for (size_t blk = 0, blocks = BlockCount(); blk < blocks; ++blk)
+        EvaluateBlock(blk, points, out, nullptr);
+}
+
+void FfdLattice::Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied,
+                        bool full) {
+    KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
+                   "lattice bound to another mesh");
+    const size_t blocks = BlockCount();
+    // Which (y, z) rows of the lattice moved, and so which z layers.
+    bool rowMoved[3][3] = {};
+    bool layerMoved[3] = {};
+    int moved = 0;
+    for (int k = 0; k < kPointCount; ++k)
+        if (offsets_[k] != applied[k]) {
+            rowMoved[k / 9][k / 3 % 3] = true;
+            layerMoved[k / 9] = true;
+            ++moved;
+        }
+    applied = offsets_;
+    if (full || !partialsValid_ || moved > kMaxMovedPoints) {
+        for (size_t blk = 0; blk < blocks; ++blk)
+            EvaluateBlock(blk, points, out, &partials_[blk * kPartialRows * kBlock]);
+        partialsValid_ = true;
+        return;
+    }
+    if (moved == 0)
+        return;
+    // Only the moved rows' inner sums and the moved layers' sums are summed again, the rest
+    // read back; every sum runs in the full evaluation's order, so the floats are the same.
     for (size_t blk = 0; blk < blocks; ++blk) {
         const float* w = &weights_[blk * kFactors * kBlock];
         const float *bx0 = w, *bx1 = w + kBlock, *bx2 = w + 2 * kBlock;
+        float* part = &partials_[blk * kPartialRows * kBlock];
+        for (int z = 0; z < 3; ++z) {
+            if (!layerMoved[z])
+                continue;
+            for (int y = 0; y < 3; ++y) {
+                if (!rowMoved[z][y])
+                    continue;
+                Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
+                     o2 = offsets_[Index(2, y, z)];
+                float* p = part + PartialRow(y, z) * kBlock;
+                for (int l = 0; l < kBlock; ++l) {
+                    p[l] = bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x;
+                    p[kBlock + l] = bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y;
+                    p[2 * kBlock + l] = bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z;
+                }
+            }
+            float* sum = part + SumRow(z) * kBlock;
+            for (int a = 0; a < 3; ++a) {
+                float s[kBlock] = {};
+                for (int y = 0; y < 3; ++y) {
+                    const float* by = w + (3 + y) * kBlock;
+                    const float* p = part + (PartialRow(y, z) + a) * kBlock;
+                    for (int l = 0; l < kBlock; ++l)
+                        s[l] += by[l] * p[l];
+                }
+                std::copy(s, s + kBlock, sum + a * kBlock);
+            }
+        }
         float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
         for (int z = 0; z < 3; ++z) {
             const float* bz = w + (6 + z) * kBlock;
-            float sx[kBlock] = {}, sy[kBlock] = {}, sz[kBlock] = {};
-            for (int y = 0; y < 3; ++y) {
-                const float* by = w + (3 + y) * kBlock;
-                Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
-                     o2 = offsets_[Index(2, y, z)];
-                // The lanes side by side: plain SIMD multiply-adds.
-                for (int l = 0; l < kBlock; ++l) {
-                    sx[l] += by[l] * (bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x);
-                    sy[l] += by[l] * (bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y);
-                    sz[l] += by[l] * (bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z);
-                }
-            }
+            const float* sum = part + SumRow(z) * kBlock;
             for (int l = 0; l < kBlock; ++l) {
-                dx[l] += bz[l] * sx[l];
-                dy[l] += bz[l] * sy[l];
-                dz[l] += bz[l] * sz[l];
+                dx[l] += bz[l] * sum[l];
+                dy[l] += bz[l] * sum[kBlock + l];
+                dz[l] += bz[l] * sum[2 * kBlock + l];
             }
         }
         size_t first = blk * kBlock;
@@ -121,9 +216,11 @@ void FfdLattice::Evaluate(std::span<const Vec3> points, std::span<Vec3> out) con
 
 // ---- Modifiers ----------------------------------------------------------------------------
 void MeshModifier::SetEnabled(bool enabled) {
-    if (enabled != enabled_)
-        dirty_ = true;
+    if (enabled == enabled_)
+        return;
+    dirty_ = true;
     enabled_ = enabled;
+    OnEnabledChanged();
 }
 
 void SpherifyModifier::SetPercentage(float percent) {
@@ -227,18 +324,24 @@ void FfdModifier::OnSourceChanged(std::span<const Vec3> input, const Bounds& bou
 void FfdModifier::OnInputChanged(std::span<const Vec3>) {
     // Bound lazily: while the lattice rests (the box step) its weights are never needed.
     weightsStale_ = true;
+    outputValid_ = false;
 }
 
 void FfdModifier::Modify(std::span<const Vec3> input, std::span<Vec3> output) {
+    const bool sameOutput = outputValid_ && outputAt_ == output.data();
+    outputAt_ = output.data();
+    outputValid_ = true;
     if (lattice_.IsAtRest()) {
         std::copy(input.begin(), input.end(), output.begin());
+        // The lattice's kept sums are not those of the rest: the next move sums everything.
+        outputValid_ = false;
         return;
     }
     if (weightsStale_ || lattice_.GetBoundCount() != input.size()) {
         lattice_.Bind(input);
         weightsStale_ = false;
     }
-    lattice_.Evaluate(input, output);
+    lattice_.Update(input, output, applied_, !sameOutput);
 }
 
 // ---- ModifyObject -------------------------------------------------------------------------
@@ -398,35 +501,36 @@ void ModifyObject::BuildNormalWelds() {
         }
     }
     weldNormals_.assign(next, Vec3(0));
-    weldTris_.clear();
-    for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s)
-        for (uint32_t i : cached_.GetIndices(s))
-            weldTris_.push_back(weldOf_[i]);
+    triCorners_.clear();
+    for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s) {
+        const std::vector<uint32_t>& idx = cached_.GetIndices(s);
+        triCorners_.insert(triCorners_.end(), idx.begin(), idx.begin() + idx.size() / 3 * 3);
+    }
 }
 
 void ModifyObject::RecalculateNormals(Mesh& mesh) {
     const std::vector<Vec3>& pos = mesh.GetPositions();
+    // Each face adds its normal to its corners' weld groups; a group is normalised once for
+    // all its copies along the seams.
     std::fill(weldNormals_.begin(), weldNormals_.end(), Vec3(0));
-    // The snapshot's triangles, which weldTris_ was built from, over the working positions.
-    const std::vector<uint32_t>& all = weldTris_;
-    size_t t = 0;
-    for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s) {
-        const std::vector<uint32_t>& idx = cached_.GetIndices(s);
-        for (size_t k = 0; k + 2 < idx.size(); k += 3, t += 3) {
-            Vec3 a = pos[idx[k]], b = pos[idx[k + 1]], c = pos[idx[k + 2]];
-            Vec3 n = glm::cross(b - a, c - a);  // twice the area: big faces weigh more
-            weldNormals_[all[t]] += n;
-            weldNormals_[all[t + 1]] += n;
-            weldNormals_[all[t + 2]] += n;
-        }
+    const uint32_t* c = triCorners_.data();
+    const uint32_t* weld = weldOf_.data();
+    for (const uint32_t* end = c + triCorners_.size(); c != end; c += 3) {
+        Vec3 a = pos[c[0]], b = pos[c[1]], d = pos[c[2]];
+        Vec3 face = glm::cross(b - a, d - a);  // twice the area: big faces weigh more
+        weldNormals_[weld[c[0]]] += face;
+        weldNormals_[weld[c[1]]] += face;
+        weldNormals_[weld[c[2]]] += face;
+    }
+    for (Vec3& n : weldNormals_) {
+        float len2 = glm::dot(n, n);
+        // One division for the three components.
+        n = len2 > 1e-30f && std::isfinite(len2) ? n * (1.0f / std::sqrt(len2)) : Vec3(0, 1, 0);
     }
     std::vector<Vec3>& normals = mesh.EditNormals();
     normals.resize(pos.size());
-    for (size_t v = 0; v < pos.size(); ++v) {
-        Vec3 n = weldNormals_[weldOf_[v]];
-        float len2 = glm::dot(n, n);
-        normals[v] = len2 > 1e-30f && std::isfinite(len2) ? n / std::sqrt(len2) : Vec3(0, 1, 0);
-    }
+    for (size_t v = 0; v < pos.size(); ++v)
+        normals[v] = weldNormals_[weldOf_[v]];
 }
 
 }  // namespace Kelvara

@@ -13,6 +13,10 @@
 // LateUpdate (once however many control points moved), or now with Apply(). Nothing is
 // allocated per frame once the source is set.
 //
+// A sculpting frame moves one or two control points. Every vertex of the box weighs every
+// control point, so the whole mesh moves, but the lattice sums again only the rows of control
+// points that moved (FfdLattice::Update), and the normals are normalised once per weld group.
+//
 // Lattice index order (content and sculpting targets depend on it):
 //   i = x + 3 * y + 9 * z, x, y, z in 0..2 from the bounds' min to max along local x, y, z.
 //   So 0 is the (-x, -y, -z) corner, 13 the centre, 26 the (+x, +y, +z) corner.
@@ -38,6 +42,9 @@ public:
     // Points further out than this (in the mesh's units) are bad data, not a sculpt.
     static constexpr float kMaxCoordinate = 1e6f;
     static constexpr int Index(int x, int y, int z) { return x + 3 * y + 9 * z; }
+    using Offsets = std::array<Vec3, kPointCount>;
+    // Past this many moved points Update sums everything again.
+    static constexpr int kMaxMovedPoints = 6;
 
     FfdLattice() { Fit(Bounds{Vec3(0), Vec3(0.5f)}); }
 
@@ -51,12 +58,19 @@ public:
     bool SetPoint(int i, Vec3 p);
     void ResetPoints();
     bool IsAtRest() const;
+    // Each control point's offset from its rest point.
+    const Offsets& GetOffsets() const { return offsets_; }
 
     // Computes the 27 weights of every point, kept as their 9 Bernstein factors.
     void Bind(std::span<const Vec3> points);
     size_t GetBoundCount() const { return count_; }
     // out[v] = points[v] + sum_k w_k(v) * offset_k; spans as long as the bound count.
     void Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const;
+    // Evaluate for a mesh being sculpted: `out` and `applied` (the offsets `out` was made with)
+    // are this lattice's last Update result for the same points. The sum keeps its inner sums
+    // per vertex, so a frame that moves a few control points sums only their rows again, with
+    // the same floats as Evaluate. `full` (or many moved points) sums everything.
+    void Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied, bool full);
 
     // Weight of control point i at a point of the box (for tests and tools).
     float GetWeight(int i, Vec3 p) const;
@@ -64,10 +78,20 @@ public:
 private:
     static constexpr int kBlock = 16;   // vertices per weight block, SoA inside
     static constexpr int kFactors = 9;  // Bx0..2, By0..2, Bz0..2: weight(x,y,z) = Bx*By*Bz
+    // Kept per block for Update: the x sums of every (y, z) row, then the y sums of every z
+    // layer, each as x, y and z rows of kBlock lanes.
+    static constexpr int kPartialRows = 27 + 9;
+    static constexpr int PartialRow(int y, int z) { return (z * 3 + y) * 3; }
+    static constexpr int SumRow(int z) { return 27 + z * 3; }
+    size_t BlockCount() const { return (count_ + kBlock - 1) / kBlock; }
+    void EvaluateBlock(size_t blk, std::span<const Vec3> points, std::span<Vec3> out,
+                       float* partials) const;
     Bounds box_;
     std::array<Vec3, kPointCount> offsets_{};
     std::vector<float> weights_;  // [block][kFactors][kBlock]
     size_t count_ = 0;
+    std::vector<float> partials_;  // [block][kPartialRows][kBlock]
+    bool partialsValid_ = false;
 };
 
 // ---- Modifiers ----------------------------------------------------------------------------
@@ -90,6 +114,8 @@ private:
     // An earlier modifier changed this stage's input (same vertex count).
     virtual void OnInputChanged(std::span<const Vec3> input) = 0;
     virtual void Modify(std::span<const Vec3> input, std::span<Vec3> output) = 0;
+    // Switched on or off: while off the stack copies this stage's input over its output.
+    virtual void OnEnabledChanged() {}
 
     bool enabled_ = true;
     bool dirty_ = true;
@@ -122,6 +148,11 @@ class FfdModifier : public ComponentT<FfdModifier, MeshModifier> {
 public:
     static constexpr int kPointCount = FfdLattice::kPointCount;
 
+    FfdModifier() = default;
+    // A copy starts from the full sum: its stage output is not the one this modifier wrote.
+    FfdModifier(const FfdModifier& other)
+        : ComponentT(other), lattice_(other.lattice_), logged_(other.logged_) {}
+
     Vec3 GetControlPointLocal(int i) const;
     void SetControlPointLocal(int i, Vec3 p);
     Vec3 GetControlPointWorld(int i) const;
@@ -134,11 +165,17 @@ private:
     void OnSourceChanged(std::span<const Vec3> input, const Bounds& bounds) override;
     void OnInputChanged(std::span<const Vec3> input) override;
     void Modify(std::span<const Vec3> input, std::span<Vec3> output) override;
+    void OnEnabledChanged() override { outputValid_ = false; }
     bool CheckIndex(int i) const;
     void LogOnce(const std::string& line) const;
 
     FfdLattice lattice_;
     bool weightsStale_ = true;
+    // The output last written, for the same input, with the offsets in applied_: the next
+    // Modify into it sums again only the moved points' rows.
+    FfdLattice::Offsets applied_{};
+    const Vec3* outputAt_ = nullptr;
+    bool outputValid_ = false;
     mutable bool logged_ = false;
 };
 
@@ -186,9 +223,9 @@ private:
     std::vector<std::vector<Vec3>> stageOutputs_;  // one per modifier, sized at MeshUpdated
     size_t boundModifierCount_ = 0;
     // Smooth normals across UV seams: vertices at the same position share one normal.
-    std::vector<uint32_t> weldOf_;    // vertex -> weld group
-    std::vector<uint32_t> weldTris_;  // triangles as weld groups
-    std::vector<Vec3> weldNormals_;
+    std::vector<uint32_t> weldOf_;      // vertex -> weld group
+    std::vector<uint32_t> triCorners_;  // the snapshot's triangles, all sub-meshes in order
+    std::vector<Vec3> weldNormals_;     // per weld group, unit
 };
 
 }  // namespace Kelvara

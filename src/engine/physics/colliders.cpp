@@ -290,9 +290,14 @@ void MeshCollider::Prepare() const {
         return;
 
     const std::vector<Vec3>& positions = mesh->GetPositions();
-    GatherIndices(scratch_);
+    // The mesh's triangles unchanged since the build (a deformer moving corners): no need to
+    // gather and compare them.
+    const bool sameTriangles =
+        bvh_ && mesh == builtMesh_ && mesh->GetIndexVersion() == builtIndexVersion_;
+    if (!sameTriangles)
+        GatherIndices(scratch_);
     bool refitted = false;
-    if (bvh_ && scratch_ == builtIndices_) {
+    if (bvh_ && (sameTriangles || scratch_ == builtIndices_)) {
         // Same triangles, moved corners: refit, unless the tree has grown too loose for it.
         if (bvh_.use_count() > 1)
             bvh_ = std::make_shared<Collision::TriangleBvh>(*bvh_);
@@ -301,6 +306,8 @@ void MeshCollider::Prepare() const {
             ++refits_;
     }
     if (!refitted) {
+        if (sameTriangles)
+            GatherIndices(scratch_);
         auto tree = std::make_shared<Collision::TriangleBvh>();
         Collision::TriangleBvh::BuildReport report = tree->Build(positions, scratch_);
         size_t leftOut = report.badIndexTriangles + report.nonFiniteTriangles;
@@ -318,6 +325,7 @@ void MeshCollider::Prepare() const {
     }
     builtMesh_ = mesh;
     builtVersion_ = mesh->GetVersion();
+    builtIndexVersion_ = mesh->GetIndexVersion();
     ++treeKey_;
 }
 

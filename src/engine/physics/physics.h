@@ -182,6 +182,7 @@ private:
     mutable std::shared_ptr<Collision::TriangleBvh> bvh_;
     mutable const Mesh* builtMesh_ = nullptr;
     mutable uint64_t builtVersion_ = 0;
+    mutable uint64_t builtIndexVersion_ = 0;
     mutable uint64_t treeKey_ = 0;  // changes whenever the tree does
     mutable std::vector<uint32_t> builtIndices_;
     mutable std::vector<uint32_t> scratch_;

@@ -20,6 +20,14 @@ bool HasArea(Vec3 e1, Vec3 e2) {
     return n2 > 0.0f && n2 > 1e-12f * glm::dot(e1, e1) * glm::dot(e2, e2);
 }
 
+// Per component, as the SSE min and max instructions take them.
+inline Vec3 MinOf(Vec3 a, Vec3 b) {
+    return {b.x < a.x ? b.x : a.x, b.y < a.y ? b.y : a.y, b.z < a.z ? b.z : a.z};
+}
+inline Vec3 MaxOf(Vec3 a, Vec3 b) {
+    return {a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z};
+}
+
 struct StackEntry {
     uint32_t node;
     float tEnter;
@@ -29,18 +37,19 @@ struct StackEntry {
 
 void TriangleBvh::Clear() {
     nodes_.clear();
-    tris_.clear();
+    points_.clear();
     corners_.clear();
     sourceIndex_.clear();
+    usedVertices_.clear();
     vertexCountNeeded_ = 0;
     builtArea_ = 0;
+    refitArea_ = 0;
 }
 
-void TriangleBvh::SetTri(size_t slot, std::span<const Vec3> positions) {
-    Vec3 a = positions[corners_[slot * 3]];
-    Vec3 b = positions[corners_[slot * 3 + 1]];
-    Vec3 c = positions[corners_[slot * 3 + 2]];
-    tris_[slot] = {a, b - a, c - a};
+TriangleBvh::Tri TriangleBvh::GetTri(uint32_t slot) const {
+    const uint32_t* c = &corners_[slot * 3];
+    Vec3 a = points_[c[0]];
+    return {a, points_[c[1]] - a, points_[c[2]] - a};
 }
 
 TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
@@ -196,7 +205,6 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
         tasks.push_back({left + 1, mid, task.first + task.count - mid, task.depth + 1});
     }
 
-    tris_.resize(n);
     corners_.resize(3 * static_cast<size_t>(n));
     sourceIndex_.resize(n);
     for (uint32_t k = 0; k < n; ++k) {
@@ -205,35 +213,60 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
         corners_[k * 3] = indices[t * 3];
         corners_[k * 3 + 1] = indices[t * 3 + 1];
         corners_[k * 3 + 2] = indices[t * 3 + 2];
-        SetTri(k, positions);
     }
+    points_.assign(positions.begin(), positions.begin() + vertexCountNeeded_);
+    usedVertices_ = corners_;
+    std::sort(usedVertices_.begin(), usedVertices_.end());
+    usedVertices_.erase(std::unique(usedVertices_.begin(), usedVertices_.end()),
+                        usedVertices_.end());
     builtArea_ = SumNodeAreas();
+    refitArea_ = builtArea_;
     return report;
 }
 
 bool TriangleBvh::Refit(std::span<const Vec3> positions) {
     if (nodes_.empty() || positions.size() < vertexCountNeeded_)
         return false;
-    for (uint32_t c : corners_)
-        if (!AllFinite(positions[c]))
-            return false;
-    for (size_t k = 0; k < tris_.size(); ++k)
-        SetTri(k, positions);
-    // Children always come after their parent, so one backwards pass refits the whole tree.
+    // Each corner once (a vertex is a corner of about six triangles): x - x is 0 for every
+    // finite x and NaN otherwise, so one sum checks them all.
+    Vec3 nonFinite(0);
+    for (uint32_t v : usedVertices_)
+        nonFinite += positions[v] - positions[v];
+    if (!AllFinite(nonFinite))
+        return false;
+    // The casts read the corners from the tree's own copy.
+    std::copy(positions.begin(), positions.begin() + vertexCountNeeded_, points_.begin());
+    // One backwards pass (children always come after their parent): each leaf grows its box
+    // over its corners, each inner node merges its two children.
+    // Plain min and max (no empty box to start from) keep the pass free of branches.
     for (size_t i = nodes_.size(); i-- > 0;) {
         Node& node = nodes_[i];
-        Aabb box;
+        Vec3 lo, hi;
         if (node.count > 0) {
-            for (uint32_t k = node.firstOrLeft; k < node.firstOrLeft + node.count; ++k)
-                for (int c = 0; c < 3; ++c)
-                    box.Grow(positions[corners_[k * 3 + c]]);
+            lo = hi = positions[corners_[node.firstOrLeft * 3]];
+            for (uint32_t k = node.firstOrLeft; k < node.firstOrLeft + node.count; ++k) {
+                const uint32_t* c = &corners_[k * 3];
+                Vec3 a = positions[c[0]], b = positions[c[1]], d = positions[c[2]];
+                lo = MinOf(lo, MinOf(a, MinOf(b, d)));
+                hi = MaxOf(hi, MaxOf(a, MaxOf(b, d)));
+            }
         } else {
-            box.Grow(nodes_[node.firstOrLeft].GetAabb());
-            box.Grow(nodes_[node.firstOrLeft + 1].GetAabb());
+            const Node& l = nodes_[node.firstOrLeft];
+            const Node& r = nodes_[node.firstOrLeft + 1];
+            lo = MinOf(l.min, r.min);
+            hi = MaxOf(l.max, r.max);
         }
-        node.min = box.min;
-        node.max = box.max;
+        node.min = lo;
+        node.max = hi;
     }
+    // The areas for the looseness in a pass of their own: summed inside the loop above, the
+    // running sum left the registers and every node waited on it.
+    float area = 0;
+    for (const Node& node : nodes_) {
+        Vec3 e = node.max - node.min;
+        area += e.x * e.y + e.y * e.z + e.z * e.x;
+    }
+    refitArea_ = area;
     return true;
 }
 
@@ -247,7 +280,7 @@ float TriangleBvh::SumNodeAreas() const {
 float TriangleBvh::GetLoosenessSinceBuild() const {
     if (!(builtArea_ > 0.0f))
         return 1.0f;
-    return SumNodeAreas() / builtArea_;
+    return refitArea_ / builtArea_;
 }
 
 template <class VisitLeaf>
@@ -307,7 +340,7 @@ bool TriangleBvh::Raycast(Vec3 o, Vec3 d, float tMax, RayHit& hit) const {
     bool found = false;
     WalkNearestFirst(o, SafeInverse(d), Vec3(0.0f), best, [&](uint32_t first, uint32_t count) {
         for (uint32_t k = first; k < first + count; ++k) {
-            const Tri& tri = tris_[k];
+            const Tri tri = GetTri(k);
             float t;
             if (IntersectRayTriangle(o, d, tri.v0, tri.e1, tri.e2, best, t) &&
                 HasArea(tri.e1, tri.e2)) {
@@ -332,7 +365,7 @@ bool TriangleBvh::SphereCast(Vec3 localOrigin, Vec3 localDir, float localRadius,
     WalkNearestFirst(localOrigin, SafeInverse(localDir), Vec3(localRadius), hit.t,
                      [&](uint32_t first, uint32_t count) {
                          for (uint32_t k = first; k < first + count; ++k) {
-                             const Tri& tri = tris_[k];
+                             const Tri tri = GetTri(k);
                              const Vec3 a = linear * tri.v0 + offset;
                              const Vec3 b = a + linear * tri.e1;
                              const Vec3 c = a + linear * tri.e2;

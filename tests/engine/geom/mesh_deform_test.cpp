@@ -84,6 +84,41 @@ TEST(Ffd, LatticeAtRestIsTheIdentity) {
     EXPECT_EQ(rig.Out(), before);
 }
 
+// A sculpting frame sums again only the moved points' rows: frame after frame (one point, two
+// in one row, points across layers, more than the row sums can follow, back to rest) the stack
+// lands on the very floats a fresh full sum gives.
+TEST(Ffd, FrameByFrameUpdatesGiveTheFullSumsFloats) {
+    auto mesh = std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 6));
+    Rig rig(mesh);
+    FfdLattice fresh;
+    fresh.Fit(rig.ffd->GetLattice().GetBox());
+    const std::vector<Vec3> source = rig.stack->GetCachedMesh().GetPositions();
+    fresh.Bind(source);
+    std::vector<Vec3> expected(source.size());
+    const std::vector<std::vector<int>> frames = {
+        {17}, {17}, {15, 16}, {0, 26}, {4}, {1, 5, 9, 13, 19, 23, 25}, {17}, {}};
+    for (size_t f = 0; f < frames.size(); ++f) {
+        for (int i : frames[f]) {
+            Vec3 p = rig.ffd->GetControlPointLocal(i) +
+                     Vec3(0.031f * (f + 1), -0.017f * i, 0.011f * (i % 5));
+            rig.ffd->SetControlPointLocal(i, p);
+        }
+        if (frames[f].empty())
+            rig.ffd->ResetControlPoints();
+        rig.stack->Apply();
+        for (int i = 0; i < FfdLattice::kPointCount; ++i)
+            fresh.SetPoint(i, rig.ffd->GetControlPointLocal(i));
+        fresh.Evaluate(source, expected);
+        ASSERT_EQ(rig.Out(), expected) << "frame " << f;
+    }
+    // Moved again after the rest: the kept sums start over.
+    rig.ffd->SetControlPointLocal(8, rig.ffd->GetControlPointLocal(8) + Vec3(0.2f));
+    rig.stack->Apply();
+    fresh.SetPoint(8, rig.ffd->GetControlPointLocal(8));
+    fresh.Evaluate(source, expected);
+    EXPECT_EQ(rig.Out(), expected);
+}
+
 TEST(Ffd, CornerPointMovesCornerVertexFullyAndCentreByOneSixtyFourth) {
     Rig rig(CornersAndCentre());
     Vec3 offset(0.3f, -0.2f, 0.5f);

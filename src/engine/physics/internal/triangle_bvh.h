@@ -34,17 +34,18 @@ public:
     };
 
     BuildReport Build(std::span<const Vec3> positions, std::span<const uint32_t> indices);
-    // The same triangles over moved corners. False when that cannot be done (never built, too
-    // few positions, a corner became non-finite): the caller builds again.
+    // The same triangles over moved corners, in one pass over the tree. False (the tree
+    // untouched) when that cannot be done (never built, too few positions, a corner became
+    // non-finite): the caller builds again.
     bool Refit(std::span<const Vec3> positions);
     void Clear();
 
     bool IsEmpty() const { return nodes_.empty(); }
-    size_t GetTriangleCount() const { return tris_.size(); }
+    size_t GetTriangleCount() const { return sourceIndex_.size(); }
     size_t GetNodeCount() const { return nodes_.size(); }
     Aabb GetBounds() const { return nodes_.empty() ? Aabb{} : nodes_[0].GetAabb(); }
-    // Summed node areas now over the same sum right after the build: a refit tree that has
-    // grown much looser than that is worth rebuilding.
+    // Summed node areas at the last refit over the same sum right after the build: a refit
+    // tree that has grown much looser than that is worth rebuilding.
     float GetLoosenessSinceBuild() const;
 
     // Closest triangle along o + t d for t in [0, tMax]; d need not be unit length.
@@ -72,7 +73,8 @@ private:
     static constexpr int kMaxDepth = 40;
     static constexpr int kStackSize = kMaxDepth + 40;
 
-    void SetTri(size_t slot, std::span<const Vec3> positions);
+    // Leaf slot's corner and edges, from the tree's copy of the positions.
+    Tri GetTri(uint32_t slot) const;
     float SumNodeAreas() const;
     // Visits the leaves whose boxes, widened by `grow`, the ray o + t d (inv = 1 / d) enters
     // before `limit`, nearest box first; `limit` is the nearest hit so far, which
@@ -82,11 +84,13 @@ private:
                           VisitLeaf&& visitLeaf) const;
 
     std::vector<Node> nodes_;
-    std::vector<Tri> tris_;              // in leaf order
-    std::vector<uint32_t> corners_;      // three vertex indices per tri, leaf order
-    std::vector<uint32_t> sourceIndex_;  // the triangle's index in the built list
+    std::vector<Vec3> points_;            // the positions, copied at the build and each refit
+    std::vector<uint32_t> corners_;       // three vertex indices per tri, leaf order
+    std::vector<uint32_t> sourceIndex_;   // the triangle's index in the built list
+    std::vector<uint32_t> usedVertices_;  // every corner once, ascending
     uint32_t vertexCountNeeded_ = 0;
     float builtArea_ = 0;
+    float refitArea_ = 0;  // summed by the last Refit
 };
 
 }  // namespace Kelvara::Collision
