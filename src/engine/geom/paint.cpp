@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -72,6 +73,14 @@ void Rasterise(const std::vector<Vec2>& uvs, const std::vector<uint32_t>& indice
                 cover(static_cast<uint32_t>(texel), tri, Vec3(ea, eb, ec) / area);
             }
     }
+}
+
+Texture::Rect Bound(const Texture::Rect& a, const Texture::Rect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+// Touching or overlapping: one rectangle around both wastes next to nothing.
+bool Near(const Texture::Rect& a, const Texture::Rect& b) {
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
 
 bool ValidSize(int& w, int& h, const std::string& who) {
@@ -223,12 +232,9 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
     order_.reserve(points.size());
     cellLo_.assign(cells, Vec3(0));
     cellHi_.assign(cells, Vec3(0));
-    cellRect_.assign(cells * 4, 0);
     for (size_t c = 0; c < cells; ++c) {
         cellLo_[c] = Vec3(INFINITY);
         cellHi_[c] = Vec3(-INFINITY);
-        cellRect_[c * 4] = cellRect_[c * 4 + 1] = INT32_MAX;
-        cellRect_[c * 4 + 2] = cellRect_[c * 4 + 3] = INT32_MIN;
     }
     cellTexels_.assign(cells, 0);
     for (const Proto& p : protos)
@@ -249,14 +255,60 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
             blocks_[at].lanes |= 1u << lane;
             cellLo_[p.cell] = glm::min(cellLo_[p.cell], pt);
             cellHi_[p.cell] = glm::max(cellHi_[p.cell], pt);
-            int x = static_cast<int>(t % width), y = static_cast<int>(t / width);
-            int32_t* rect = &cellRect_[p.cell * 4];
-            rect[0] = std::min(rect[0], x);
-            rect[1] = std::min(rect[1], y);
-            rect[2] = std::max(rect[2], x + 1);
-            rect[3] = std::max(rect[3], y + 1);
         }
     }
+    // Each cell's texels as a few rectangles: a cell at a seam holds texels of charts far apart
+    // in the atlas, and one rectangle around both would mark the texture between them changed.
+    cellRectStart_.assign(cells + 1, 0);
+    cellRects_.clear();
+    for (size_t c = 0; c < cells; ++c) {
+        Texture::Rect local[kCellRects];
+        int n = 0;
+        auto add = [&](Texture::Rect r) {
+            for (;;) {
+                int hit = -1;
+                for (int i = 0; i < n && hit < 0; ++i)
+                    if (Near(local[i], r))
+                        hit = i;
+                if (hit < 0 && n < kCellRects) {
+                    local[n++] = r;
+                    return;
+                }
+                if (hit < 0) {
+                    size_t best = SIZE_MAX;
+                    for (int i = 0; i < n; ++i)
+                        if (size_t waste = Bound(local[i], r).Area(); waste < best) {
+                            best = waste;
+                            hit = i;
+                        }
+                }
+                r = Bound(local[hit], r);
+                local[hit] = local[--n];
+            }
+        };
+        for (uint32_t b = cellStart_[c]; b < cellStart_[c + 1]; ++b) {
+            // A block is one aligned run of texels; it may wrap into the next row.
+            Texture::Rect run{};
+            for (uint32_t k = 0; k < kLanes; ++k) {
+                if (!(blocks_[b].lanes >> k & 1u))
+                    continue;
+                uint32_t t = blocks_[b].first + k;
+                int x = static_cast<int>(t % width), y = static_cast<int>(t / width);
+                if (!run.IsEmpty() && run.y0 == y) {
+                    run.x1 = x + 1;
+                    continue;
+                }
+                if (!run.IsEmpty())
+                    add(run);
+                run = {x, y, x + 1, y + 1};
+            }
+            if (!run.IsEmpty())
+                add(run);
+        }
+        cellRects_.insert(cellRects_.end(), local, local + n);
+        cellRectStart_[c + 1] = static_cast<uint32_t>(cellRects_.size());
+    }
+
     blockSphere_.assign(blocks_.size(), glm::vec4(0));
     for (size_t at = 0; at < blocks_.size(); ++at) {
         Vec3 blo(INFINITY), bhi(-INFINITY);
@@ -559,7 +611,7 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     uint32_t* pixels = texture_->EditPixelsInPlace();
     const size_t total = texture_->GetPixels().size();
     size_t changed = 0;
-    Texture::Rect dirty{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    Texture::DirtyRects dirty;  // cell by cell, so charts far apart stay apart
     for (int z = lo[2]; z <= hi[2]; ++z)
         for (int y = lo[1]; y <= hi[1]; ++y)
             for (int x = lo[0]; x <= hi[0]; ++x) {
@@ -609,16 +661,12 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
                 } else if (changed != before) {
                     cellUniform_[cell] = 0;
                 }
-                if (changed != before) {
-                    const int32_t* rect = &s.cellRect_[cell * 4];
-                    dirty.x0 = std::min(dirty.x0, rect[0]);
-                    dirty.y0 = std::min(dirty.y0, rect[1]);
-                    dirty.x1 = std::max(dirty.x1, rect[2]);
-                    dirty.y1 = std::max(dirty.y1, rect[3]);
-                }
+                if (changed != before)
+                    for (uint32_t i = s.cellRectStart_[cell]; i < s.cellRectStart_[cell + 1]; ++i)
+                        dirty.Add(s.cellRects_[i]);
             }
-    if (changed > 0)
-        texture_->MarkChanged(dirty);
+    for (const Texture::Rect& r : dirty)
+        texture_->MarkChanged(r);
     ownVersion_ = texture_->GetVersion();
     return changed;
 }

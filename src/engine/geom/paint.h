@@ -83,9 +83,12 @@ private:
     int dims_[3] = {0, 0, 0};
     std::vector<uint32_t> cellStart_;    // blocks of cell c: [cellStart_[c], cellStart_[c + 1])
     std::vector<Vec3> cellLo_, cellHi_;  // box of each cell's points
-    std::vector<int32_t> cellRect_;      // per cell: x0, y0, x1, y1 of its texels
-    std::vector<uint32_t> cellTexels_;   // texels per cell
-    std::vector<BlockTexels> blocks_;    // in cell order
+    static constexpr int kCellRects = 4;
+    // Rectangles around the texels of cell c: [cellRectStart_[c], cellRectStart_[c + 1]).
+    std::vector<uint32_t> cellRectStart_;
+    std::vector<Texture::Rect> cellRects_;
+    std::vector<uint32_t> cellTexels_;  // texels per cell
+    std::vector<BlockTexels> blocks_;   // in cell order
     std::vector<BlockPoints> blockPoints_;
     std::vector<glm::vec4> blockSphere_;  // centre and radius around each block's points
     std::vector<uint8_t> cellTail_;       // 1: a block of the cell runs past the texture's end

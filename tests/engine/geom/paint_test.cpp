@@ -116,7 +116,8 @@ TEST_P(PaintStamps, MatchAPlainPaintOfEverySurfacePoint) {
         h.paint->GetTexture()->TakeDirtyRect();
         size_t changed = h.paint->Stamp(at, radius, colours[n % 4]);
         const std::vector<uint32_t>& after = h.paint->GetTexture()->GetPixels();
-        Texture::Rect dirty = h.paint->GetTexture()->TakeDirtyRect();
+        // Every changed texel lies in one of the stamp's few rectangles.
+        const Texture::DirtyRects dirty = h.paint->GetTexture()->TakeDirtyRects();
         size_t diff = 0, outsideDirty = 0, wrong = 0;
         for (size_t t = 0; t < after.size(); ++t) {
             if (expect[t] != ~0u && after[t] != expect[t])
@@ -125,7 +126,9 @@ TEST_P(PaintStamps, MatchAPlainPaintOfEverySurfacePoint) {
                 continue;
             ++diff;
             int x = static_cast<int>(t % res), y = static_cast<int>(t / res);
-            if (x < dirty.x0 || x >= dirty.x1 || y < dirty.y0 || y >= dirty.y1)
+            if (std::none_of(dirty.begin(), dirty.end(), [&](const Texture::Rect& r) {
+                    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+                }))
                 ++outsideDirty;
         }
         ASSERT_EQ(wrong, 0u) << "stamp " << n;
