@@ -147,6 +147,43 @@ void BM_PaintStamp_1024(benchmark::State& state) {
 // so every texel under the brush is rewritten (the worst case).
 BENCHMARK(BM_PaintStamp_1024)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The heaviest spray frame: a sweep across the front in one frame, filled in with 16 stamps
+// plus the brush's own (the game's brush, a third of the head's size wide), and the painted
+// share read once. The colour flips every frame, so every texel under the stroke changes; the
+// head turns a little each frame. Arg: the texture's size (the game's 512, and 1024).
+void BM_SprayFrame(benchmark::State& state) {
+    const int res = static_cast<int>(state.range(0));
+    SceneObject obj("Head");
+    auto mesh = MakeHead();
+    obj.AddComponent<MeshFilter>(mesh);
+    auto& paint = obj.AddComponent<Paintable>(res);
+    auto& counter = obj.AddComponent<PaintCounter>();
+    counter.SetMaskMesh(mesh.get());
+    paint.EnsureBuilt();
+    counter.GetRatio();
+    const Rgba colours[2] = {Rgba(1, 0, 0, 1), Rgba(0, 0, 1, 1)};
+    constexpr int kStamps = 17;
+    constexpr float kRadius = 0.33f;
+    Vec3 centres[kStamps];
+    int64_t i = 0, texels = 0;
+    for (auto _ : state) {
+        const float a = 0.1f * static_cast<float>(i % 63);
+        const Vec3 side(std::cos(a), 0, std::sin(a)), front(-std::sin(a), 0, std::cos(a));
+        const Vec3 from = (front * 0.3f - side * 0.4f + Vec3(0, 0.1f, 0));
+        const Vec3 to = (front * 0.3f + side * 0.4f - Vec3(0, 0.1f, 0));
+        for (int k = 0; k < kStamps; ++k)
+            centres[k] = from + (to - from) * (static_cast<float>(k) / (kStamps - 1));
+        texels += static_cast<int64_t>(
+            paint.Stamp(centres, kStamps, kRadius, colours[i % 2]));
+        benchmark::DoNotOptimize(counter.GetRatio());
+        paint.GetTexture()->TakeDirtyRects();
+        ++i;
+    }
+    state.counters["texels/frame"] =
+        benchmark::Counter(static_cast<double>(texels) / std::max<int64_t>(1, i));
+}
+BENCHMARK(BM_SprayFrame)->Arg(512)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace Kelvara
 

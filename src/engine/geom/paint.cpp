@@ -420,6 +420,8 @@ bool Paintable::EnsureBuilt() {
     flipScratch_.assign(surface_.maxCellBlocks_ * PaintSurface::kLanes, 0);
     cellUniform_.resize(surface_.cellStart_.size() - 1);
     cellColor_.resize(cellUniform_.size());
+    cellVisit_.assign(cellUniform_.size(), 0);
+    visitMark_ = 0;
     ForgetUniformCells();
     builtMesh_ = mesh;
     builtVersion_ = mesh->GetVersion();
@@ -450,23 +452,34 @@ struct CellPaint {
     uint32_t changed = 0, flips = 0;
 };
 
+// At most this many spheres go through the cells together; longer strokes go in parts.
+constexpr size_t kStrokeSpheres = 32;
+
 struct StampBrush {
-    Vec3 centre, scale;
+    Vec3 centres[kStrokeSpheres];  // object space
+    Vec3 scale;
     float radius, r2, maxScale;
     uint32_t paint, clear;
     bool paintIsChange;
     uint32_t flipOnClear;  // 1: a texel flips when it held the clear colour
 };
 
-// Paints one block: the texels of its lanes (inside the brush, when Test) take the paint. The
-// block writes back its whole aligned run (lanes of other blocks get what they hold), so the
-// loops stay branch-free and the compiler vectorises them; Tail guards the last run of a
-// texture whose size is not a multiple of the block size. flip gets, per lane, 1 where the
-// texel crossed between the clear colour and a change; the counts add up into the sums.
+// The spheres of a stroke that reach a cell or a block.
+struct SphereList {
+    uint8_t at[kStrokeSpheres];
+    int count = 0;
+};
+
+// Paints one block: the texels of its lanes (inside one of the listed spheres, when Test) take
+// the paint. The block writes back its whole aligned run (lanes of other blocks get what they
+// hold), so the loops stay branch-free and the compiler vectorises them; Tail guards the last
+// run of a texture whose size is not a multiple of the block size. flip gets, per lane, 1 where
+// the texel crossed between the clear colour and a change; the counts add up into the sums.
 template <bool Test, bool Tail>
 inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::BlockPoints& pt,
-                       uint32_t* pixels, size_t total, const StampBrush& br, uint32_t* flip,
-                       uint32_t* changed, uint32_t* flipped) {
+                       uint32_t* pixels, size_t total, const StampBrush& br,
+                       const SphereList& spheres, uint32_t* flip, uint32_t* changed,
+                       uint32_t* flipped) {
     constexpr int n = PaintSurface::kLanes;
     static constexpr auto kBit = [] {
         std::array<uint32_t, n> bits{};
@@ -487,13 +500,20 @@ inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::Bloc
     for (int k = 0; k < n; ++k)
         in[k] = (block.lanes & kBit[k]) ? ~0u : 0u;
     if constexpr (Test) {
+        uint32_t hit[n] = {};
+        for (int s = 0; s < spheres.count; ++s) {
+            const Vec3 c = br.centres[spheres.at[s]];
 #pragma GCC unroll 16
-        for (int k = 0; k < n; ++k) {
-            float dx = (pt.x[k] - br.centre.x) * br.scale.x;
-            float dy = (pt.y[k] - br.centre.y) * br.scale.y;
-            float dz = (pt.z[k] - br.centre.z) * br.scale.z;
-            in[k] &= dx * dx + dy * dy + dz * dz > br.r2 ? 0u : ~0u;
+            for (int k = 0; k < n; ++k) {
+                float dx = (pt.x[k] - c.x) * br.scale.x;
+                float dy = (pt.y[k] - c.y) * br.scale.y;
+                float dz = (pt.z[k] - c.z) * br.scale.z;
+                hit[k] |= dx * dx + dy * dy + dz * dz > br.r2 ? 0u : ~0u;
+            }
         }
+#pragma GCC unroll 16
+        for (int k = 0; k < n; ++k)
+            in[k] &= hit[k];
     }
 #pragma GCC unroll 16
     for (int k = 0; k < n; ++k) {
@@ -512,32 +532,44 @@ inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::Bloc
 }
 
 // Paints the blocks [begin, end) of a cell. In a cell the brush's surface cuts (Test), each
-// block's sphere says whether it is out of reach, wholly inside or needs the test per texel.
+// block's sphere says which of the cell's spheres reach it, and whether one holds it wholly.
 // flip holds kLanes entries per block of the cell.
 template <bool Test, bool Tail>
 CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pixels,
-                    size_t total, const StampBrush& br, uint32_t* flip) {
+                    size_t total, const StampBrush& br, const SphereList& cellSpheres,
+                    uint32_t* flip) {
     constexpr int n = PaintSurface::kLanes;
     const PaintSurface::BlockTexels* blocks = s.GetBlocks();
     const PaintSurface::BlockPoints* points = s.GetBlockPoints();
     const glm::vec4* spheres = s.GetBlockSpheres();
     uint32_t changed[n] = {}, flipped[n] = {};
+    SphereList reach;
     for (uint32_t i = begin; i < end; ++i, flip += n) {
         if constexpr (Test) {
-            Vec3 d = (Vec3(spheres[i]) - br.centre) * br.scale;
-            float d2 = glm::dot(d, d), reach = spheres[i].w * br.maxScale;
-            float outer = br.radius + reach, inner = br.radius - reach;
-            if (d2 > outer * outer * 1.00001f) {
+            reach.count = 0;
+            bool whole = false;
+            const float r = spheres[i].w * br.maxScale;
+            const float outer = br.radius + r, inner = br.radius - r;
+            for (int k = 0; k < cellSpheres.count && !whole; ++k) {
+                Vec3 d = (Vec3(spheres[i]) - br.centres[cellSpheres.at[k]]) * br.scale;
+                float d2 = glm::dot(d, d);
+                if (d2 > outer * outer * 1.00001f)
+                    continue;
+                whole = inner > 0 && d2 <= inner * inner * 0.99999f;
+                reach.at[reach.count++] = cellSpheres.at[k];
+            }
+            if (whole) {
+                PaintBlock<false, Tail>(blocks[i], points[i], pixels, total, br, reach, flip,
+                                        changed, flipped);
+                continue;
+            }
+            if (reach.count == 0) {
                 std::memset(flip, 0, n * sizeof(uint32_t));
                 continue;
             }
-            if (inner > 0 && d2 <= inner * inner * 0.99999f) {
-                PaintBlock<false, Tail>(blocks[i], points[i], pixels, total, br, flip, changed,
-                                        flipped);
-                continue;
-            }
         }
-        PaintBlock<Test, Tail>(blocks[i], points[i], pixels, total, br, flip, changed, flipped);
+        PaintBlock<Test, Tail>(blocks[i], points[i], pixels, total, br, reach, flip, changed,
+                               flipped);
     }
     CellPaint r;
     for (int k = 0; k < n; ++k) {
@@ -571,11 +603,18 @@ void FillCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pix
 }  // namespace
 
 size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
+    return Stamp(&worldCentre, 1, radius, color);
+}
+
+size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color) {
     if (!(radius > 0.0f) || !std::isfinite(radius))
         return 0;
-    if (!std::isfinite(worldCentre.x) || !std::isfinite(worldCentre.y) ||
-        !std::isfinite(worldCentre.z))
-        return 0;
+    if (count > kStrokeSpheres) {
+        size_t n = 0;
+        for (size_t i = 0; i < count; i += kStrokeSpheres)
+            n += Stamp(worldCentres + i, std::min(kStrokeSpheres, count - i), radius, color);
+        return n;
+    }
     if (!EnsureBuilt())
         return 0;
     for (PaintCounter* c : counters_)
@@ -584,20 +623,8 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     Vec3 scale = glm::abs(tr.GetLossyScale());
     if (!(std::min({scale.x, scale.y, scale.z}) > 1e-12f))
         return 0;  // collapsed object
-    Vec3 centre = tr.InverseTransformPoint(worldCentre);
-    Vec3 half = Vec3(radius) / scale + surface_.reach_;
     const PaintSurface& s = surface_;
-    int lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-        float g0 = (centre[a] - half[a] - s.gridMin_[a]) / s.cellSize_[a];
-        float g1 = (centre[a] + half[a] - s.gridMin_[a]) / s.cellSize_[a];
-        if (g1 < 0 || g0 >= s.dims_[a])
-            return 0;
-        lo[a] = std::max(0, static_cast<int>(g0));
-        hi[a] = std::min(s.dims_[a] - 1, static_cast<int>(g1));
-    }
     StampBrush br;
-    br.centre = centre;
     br.scale = scale;
     br.radius = radius;
     br.r2 = radius * radius;
@@ -606,65 +633,110 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     br.clear = clearPacked_;
     br.paintIsChange = br.paint != clearPacked_;
     br.flipOnClear = br.paintIsChange ? 1u : 0u;
+    // The cells each sphere may reach; spheres off the surface's grid paint nothing.
+    int lo[kStrokeSpheres][3], hi[kStrokeSpheres][3];
+    size_t spheres = 0;
+    const Vec3 half = Vec3(radius) / scale + s.reach_;
+    for (size_t i = 0; i < count; ++i) {
+        const Vec3 w = worldCentres[i];
+        if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z))
+            continue;
+        const Vec3 centre = tr.InverseTransformPoint(w);
+        bool onGrid = true;
+        for (int a = 0; a < 3 && onGrid; ++a) {
+            float g0 = (centre[a] - half[a] - s.gridMin_[a]) / s.cellSize_[a];
+            float g1 = (centre[a] + half[a] - s.gridMin_[a]) / s.cellSize_[a];
+            onGrid = !(g1 < 0 || g0 >= s.dims_[a]);
+            lo[spheres][a] = std::max(0, static_cast<int>(g0));
+            hi[spheres][a] = std::min(s.dims_[a] - 1, static_cast<int>(g1));
+        }
+        if (onGrid)
+            br.centres[spheres++] = centre;
+    }
+    if (spheres == 0)
+        return 0;
     if (texture_->GetVersion() != ownVersion_)
         ForgetUniformCells();  // edited elsewhere
+    // Spheres of one stroke overlap: each cell is painted once, against all that reach it.
+    if (++visitMark_ == 0) {
+        std::fill(cellVisit_.begin(), cellVisit_.end(), 0);
+        visitMark_ = 1;
+    }
     uint32_t* pixels = texture_->EditPixelsInPlace();
     const size_t total = texture_->GetPixels().size();
     size_t changed = 0;
     Texture::DirtyRects dirty;  // cell by cell, so charts far apart stay apart
-    for (int z = lo[2]; z <= hi[2]; ++z)
-        for (int y = lo[1]; y <= hi[1]; ++y)
-            for (int x = lo[0]; x <= hi[0]; ++x) {
-                size_t cell = x + s.dims_[0] * (y + static_cast<size_t>(s.dims_[1]) * z);
-                uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
-                if (begin == end)
-                    continue;
-                // Skip cells whose points are out of the (object-space) ellipsoid's reach.
-                Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
-                Vec3 d = (glm::clamp(centre, cmin, cmax) - centre) * scale;
-                if (glm::dot(d, d) > br.r2)
-                    continue;
-                // A cell wholly inside the brush needs no distance test per texel.
-                Vec3 far = glm::max(glm::abs(cmin - centre), glm::abs(cmax - centre)) * scale;
-                bool inside = glm::dot(far, far) <= br.r2;
-                // The spray sits still for many frames: an inside cell already wholly this colour
-                // is done.
-                if (inside && cellUniform_[cell] && cellColor_[cell] == br.paint)
-                    continue;
-                CellPaint r;
-                uint32_t* flip = flipScratch_.data();
-                if (inside && cellUniform_[cell]) {
-                    // The cell holds one other colour: fill it, its counts are known.
-                    if (s.cellTail_[cell])
-                        FillCell<true>(s, begin, end, pixels, total, br.paint);
-                    else
-                        FillCell<false>(s, begin, end, pixels, total, br.paint);
-                    r.changed = s.cellTexels_[cell];
-                    if ((cellColor_[cell] != br.clear) != br.paintIsChange)
-                        for (PaintCounter* c : counters_)
-                            c->CountCellFlips(cell, br.paintIsChange);
-                } else if (s.cellTail_[cell])
-                    r = inside ? PaintCell<false, true>(s, begin, end, pixels, total, br, flip)
-                               : PaintCell<true, true>(s, begin, end, pixels, total, br, flip);
-                else
-                    r = inside ? PaintCell<false, false>(s, begin, end, pixels, total, br, flip)
-                               : PaintCell<true, false>(s, begin, end, pixels, total, br, flip);
-                if (r.flips)
-                    for (PaintCounter* c : counters_)
-                        c->CountFlips(flip, s.GetBlocks() + begin, end - begin, total,
-                                      br.paintIsChange);
-                size_t before = changed;
-                changed += r.changed;
-                if (inside) {
-                    cellUniform_[cell] = 1;
-                    cellColor_[cell] = br.paint;
-                } else if (changed != before) {
-                    cellUniform_[cell] = 0;
+    // One cell of the stroke: returns the texels changed and adds the cell's rectangles to
+    // the dirty ones when it changed any.
+    auto paintCell = [&](size_t cell, const SphereList& cellSpheres, bool inside) -> size_t {
+        const uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
+        // The spray sits still for many frames: an inside cell already wholly this colour is done.
+        if (inside && cellUniform_[cell] && cellColor_[cell] == br.paint)
+            return 0;
+        CellPaint r;
+        uint32_t* flip = flipScratch_.data();
+        if (inside && cellUniform_[cell]) {
+            // The cell holds one other colour: fill it, its counts are known.
+            if (s.cellTail_[cell])
+                FillCell<true>(s, begin, end, pixels, total, br.paint);
+            else
+                FillCell<false>(s, begin, end, pixels, total, br.paint);
+            r.changed = s.cellTexels_[cell];
+            if ((cellColor_[cell] != br.clear) != br.paintIsChange)
+                for (PaintCounter* c : counters_)
+                    c->CountCellFlips(cell, br.paintIsChange);
+        } else if (s.cellTail_[cell]) {
+            r = inside ? PaintCell<false, true>(s, begin, end, pixels, total, br, cellSpheres, flip)
+                       : PaintCell<true, true>(s, begin, end, pixels, total, br, cellSpheres, flip);
+        } else {
+            r = inside
+                    ? PaintCell<false, false>(s, begin, end, pixels, total, br, cellSpheres, flip)
+                    : PaintCell<true, false>(s, begin, end, pixels, total, br, cellSpheres, flip);
+        }
+        if (r.flips)
+            for (PaintCounter* c : counters_)
+                c->CountFlips(flip, s.GetBlocks() + begin, end - begin, total, br.paintIsChange);
+        if (inside) {
+            cellUniform_[cell] = 1;
+            cellColor_[cell] = br.paint;
+        } else if (r.changed != 0) {
+            cellUniform_[cell] = 0;
+        }
+        if (r.changed != 0)
+            for (uint32_t i = s.cellRectStart_[cell]; i < s.cellRectStart_[cell + 1]; ++i)
+                dirty.Add(s.cellRects_[i]);
+        return r.changed;
+    };
+    SphereList cellSpheres;
+    for (size_t sphere = 0; sphere < spheres; ++sphere)
+        for (int z = lo[sphere][2]; z <= hi[sphere][2]; ++z)
+            for (int y = lo[sphere][1]; y <= hi[sphere][1]; ++y)
+                for (int x = lo[sphere][0]; x <= hi[sphere][0]; ++x) {
+                    size_t cell = x + s.dims_[0] * (y + static_cast<size_t>(s.dims_[1]) * z);
+                    if (cellVisit_[cell] == visitMark_)
+                        continue;
+                    cellVisit_[cell] = visitMark_;
+                    uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
+                    if (begin == end)
+                        continue;
+                    // The spheres whose (object-space) ellipsoid reaches the cell's points; a
+                    // cell wholly inside one needs no distance test per texel.
+                    const Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
+                    bool inside = false;
+                    cellSpheres.count = 0;
+                    for (size_t k = sphere; k < spheres && !inside; ++k) {
+                        const Vec3 c = br.centres[k];
+                        Vec3 d = (glm::clamp(c, cmin, cmax) - c) * scale;
+                        if (glm::dot(d, d) > br.r2)
+                            continue;
+                        Vec3 far = glm::max(glm::abs(cmin - c), glm::abs(cmax - c)) * scale;
+                        inside = glm::dot(far, far) <= br.r2;
+                        cellSpheres.at[cellSpheres.count++] = static_cast<uint8_t>(k);
+                    }
+                    if (cellSpheres.count == 0)
+                        continue;
+                    changed += paintCell(cell, cellSpheres, inside);
                 }
-                if (changed != before)
-                    for (uint32_t i = s.cellRectStart_[cell]; i < s.cellRectStart_[cell + 1]; ++i)
-                        dirty.Add(s.cellRects_[i]);
-            }
     for (const Texture::Rect& r : dirty)
         texture_->MarkChanged(r);
     ownVersion_ = texture_->GetVersion();
@@ -832,13 +904,25 @@ float PaintCounter::GetRatio() {
 }
 
 // ---- PaintBrush ---------------------------------------------------------------------------
+void PaintBrush::QueueStamp(Vec3 world) {
+    if (queuedCount_ < kMaxQueued)
+        queued_[queuedCount_++] = world;
+}
+
 size_t PaintBrush::StampNow() {
-    return PaintService::Stamp(GetTransform().GetPosition(), radius, color);
+    queued_[queuedCount_] = GetTransform().GetPosition();
+    const size_t count = static_cast<size_t>(queuedCount_) + 1;
+    queuedCount_ = 0;
+    return PaintService::Stamp(queued_, count, radius, color);
 }
 
 void PaintBrush::LateUpdate() {
-    if (active)
+    if (active) {
         StampNow();
+    } else if (queuedCount_ > 0) {
+        PaintService::Stamp(queued_, static_cast<size_t>(queuedCount_), radius, color);
+        queuedCount_ = 0;
+    }
 }
 
 // ---- PaintService -------------------------------------------------------------------------
@@ -875,6 +959,13 @@ size_t PaintService::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     size_t n = 0;
     for (Paintable* p : gPaintables)
         n += p->Stamp(worldCentre, radius, color);
+    return n;
+}
+
+size_t PaintService::Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color) {
+    size_t n = 0;
+    for (Paintable* p : gPaintables)
+        n += p->Stamp(worldCentres, count, radius, color);
     return n;
 }
 

@@ -119,6 +119,9 @@ public:
     void Clear(Rgba color);
     // Paints every surface texel inside the world-space sphere; returns how many changed.
     size_t Stamp(Vec3 worldCentre, float radius, Rgba color);
+    // The same for a stroke of several spheres at once: each texel under any of them is painted
+    // (and counted) once.
+    size_t Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color);
 
     // Builds the surface now (it is otherwise built at the first stamp, and again when the
     // mesh's version changes). False when the object has no mesh.
@@ -146,7 +149,9 @@ private:
     std::vector<uint8_t> cellUniform_;
     std::vector<uint32_t> cellColor_;
     std::vector<uint32_t> flipScratch_;  // a stamp's flips over one cell's blocks
-    uint64_t ownVersion_ = 0;            // the texture's version after our last write
+    std::vector<uint32_t> cellVisit_;    // per cell: visitMark_ once a stroke has painted it
+    uint32_t visitMark_ = 0;
+    uint64_t ownVersion_ = 0;  // the texture's version after our last write
     bool loggedNoMesh_ = false;
 };
 
@@ -205,10 +210,21 @@ public:
     Rgba color{1, 0, 0, 1};
     bool active = true;
 
+    // Fill-in stamps queued for this frame's stroke; more are dropped.
+    static constexpr int kMaxQueued = 32;
+
     void SetColor(Rgba c) { color = c; }
-    // Paints now, whatever the flags; returns the number of texels changed.
+    // A world-space spot for this frame's stroke: painted with the brush's own, in one pass.
+    void QueueStamp(Vec3 world);
+    // Paints the queued spots and the brush's position now, whatever the flags; returns the
+    // number of texels changed.
     size_t StampNow();
+    // Every queued spot is painted, and the brush's position too while active.
     void LateUpdate() override;
+
+private:
+    Vec3 queued_[kMaxQueued + 1];  // and room for the brush's own position
+    int queuedCount_ = 0;
 };
 
 // What the game reads and asks of the painting.
@@ -225,6 +241,7 @@ public:
     static const std::vector<PaintCounter*>& GetCounters();
     // Paints every registered paintable; returns the number of texels changed.
     static size_t Stamp(Vec3 worldCentre, float radius, Rgba color);
+    static size_t Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color);
 };
 
 }  // namespace Kelvara
