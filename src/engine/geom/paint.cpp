@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -330,6 +331,20 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
             if (blocks_[at].lanes >> k & 1u)
                 order_.push_back(at * kLanes + k);
 
+    // The cells that hold texels, row by row: a stamp walks only those, not the empty space
+    // inside and around the head.
+    const size_t rows = static_cast<size_t>(dims_[1]) * dims_[2];
+    rowStart_.assign(rows + 1, 0);
+    rowX_.clear();
+    for (size_t row = 0; row < rows; ++row) {
+        for (int x = 0; x < dims_[0]; ++x) {
+            size_t c = x + dims_[0] * row;
+            if (cellStart_[c] != cellStart_[c + 1])
+                rowX_.push_back(static_cast<uint16_t>(x));
+        }
+        rowStart_[row + 1] = static_cast<uint32_t>(rowX_.size());
+    }
+
     size_t total = static_cast<size_t>(width) * height;
     cellTail_.assign(cells, 0);
     maxCellBlocks_ = 0;
@@ -421,6 +436,8 @@ bool Paintable::EnsureBuilt() {
     cellUniform_.resize(surface_.cellStart_.size() - 1);
     cellColor_.resize(cellUniform_.size());
     cellVisit_.assign(cellUniform_.size(), 0);
+    tileWords_ = (width_ + kTile * 64 - 1) / (kTile * 64);
+    tileBits_.assign(static_cast<size_t>(tileWords_) * ((height_ + kTile - 1) / kTile), 0);
     visitMark_ = 0;
     ForgetUniformCells();
     builtMesh_ = mesh;
@@ -428,6 +445,68 @@ bool Paintable::EnsureBuilt() {
     for (PaintCounter* c : counters_)
         c->counted_ = false;
     return true;
+}
+
+void Paintable::MarkTiles(const Texture::Rect& r) {
+    const int tx0 = r.x0 / kTile, tx1 = (r.x1 - 1) / kTile;
+    const int ty0 = r.y0 / kTile, ty1 = (r.y1 - 1) / kTile;
+    tileRowLo_ = std::min(tileRowLo_, ty0);
+    tileRowHi_ = std::max(tileRowHi_, ty1);
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        uint64_t* row = &tileBits_[static_cast<size_t>(ty) * tileWords_];
+        for (int tx = tx0; tx <= tx1; ++tx)
+            row[tx >> 6] |= 1ull << (tx & 63);
+    }
+}
+
+void Paintable::FlushTiles() {
+    // Runs of marked tiles, row by row; a run under one of the same span grows it downwards.
+    constexpr int kOpen = 64;
+    struct Run {
+        int x0, x1, y0;
+    };
+    Run open[kOpen], next[kOpen];
+    int openCount = 0;
+    auto emit = [&](const Run& run, int y1) {
+        texture_->MarkChanged({run.x0 * kTile, run.y0 * kTile, run.x1 * kTile, y1 * kTile});
+    };
+    for (int ty = tileRowLo_; ty <= tileRowHi_ + 1; ++ty) {
+        int nextCount = 0;
+        if (ty <= tileRowHi_) {
+            uint64_t* row = &tileBits_[static_cast<size_t>(ty) * tileWords_];
+            for (int tx = 0; tx < tileWords_ * 64;) {
+                const uint64_t word = row[tx >> 6] >> (tx & 63);
+                if (word == 0) {
+                    tx = (tx | 63) + 1;
+                    continue;
+                }
+                tx += std::countr_zero(word);
+                int end = tx;
+                while (end < tileWords_ * 64 && (row[end >> 6] >> (end & 63) & 1u))
+                    ++end;
+                Run run{tx, end, ty};
+                for (int i = 0; i < openCount; ++i)
+                    if (open[i].x0 == tx && open[i].x1 == end) {
+                        run.y0 = open[i].y0;
+                        open[i].x1 = open[i].x0;  // taken
+                        break;
+                    }
+                if (nextCount < kOpen)
+                    next[nextCount++] = run;
+                else
+                    emit(run, ty + 1);
+                tx = end;
+            }
+            std::fill(row, row + tileWords_, 0);
+        }
+        for (int i = 0; i < openCount; ++i)
+            if (open[i].x1 > open[i].x0)
+                emit(open[i], ty);
+        std::copy(next, next + nextCount, open);
+        openCount = nextCount;
+    }
+    tileRowLo_ = INT32_MAX;
+    tileRowHi_ = -1;
 }
 
 void Paintable::ForgetUniformCells() {
@@ -665,9 +744,8 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
     uint32_t* pixels = texture_->EditPixelsInPlace();
     const size_t total = texture_->GetPixels().size();
     size_t changed = 0;
-    Texture::DirtyRects dirty;  // cell by cell, so charts far apart stay apart
-    // One cell of the stroke: returns the texels changed and adds the cell's rectangles to
-    // the dirty ones when it changed any.
+    // One cell of the stroke: returns the texels changed and marks the tiles of the cell's
+    // rectangles when it changed any.
     auto paintCell = [&](size_t cell, const SphereList& cellSpheres, bool inside) -> size_t {
         const uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
         // The spray sits still for many frames: an inside cell already wholly this colour is done.
@@ -704,21 +782,24 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
         }
         if (r.changed != 0)
             for (uint32_t i = s.cellRectStart_[cell]; i < s.cellRectStart_[cell + 1]; ++i)
-                dirty.Add(s.cellRects_[i]);
+                MarkTiles(s.cellRects_[i]);
         return r.changed;
     };
     SphereList cellSpheres;
     for (size_t sphere = 0; sphere < spheres; ++sphere)
         for (int z = lo[sphere][2]; z <= hi[sphere][2]; ++z)
-            for (int y = lo[sphere][1]; y <= hi[sphere][1]; ++y)
-                for (int x = lo[sphere][0]; x <= hi[sphere][0]; ++x) {
-                    size_t cell = x + s.dims_[0] * (y + static_cast<size_t>(s.dims_[1]) * z);
+            for (int y = lo[sphere][1]; y <= hi[sphere][1]; ++y) {
+                const size_t row = y + static_cast<size_t>(s.dims_[1]) * z;
+                for (uint32_t j = s.rowStart_[row]; j < s.rowStart_[row + 1]; ++j) {
+                    const int x = s.rowX_[j];
+                    if (x < lo[sphere][0])
+                        continue;
+                    if (x > hi[sphere][0])
+                        break;
+                    size_t cell = x + s.dims_[0] * row;
                     if (cellVisit_[cell] == visitMark_)
                         continue;
                     cellVisit_[cell] = visitMark_;
-                    uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
-                    if (begin == end)
-                        continue;
                     // The spheres whose (object-space) ellipsoid reaches the cell's points; a
                     // cell wholly inside one needs no distance test per texel.
                     const Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
@@ -737,8 +818,8 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                         continue;
                     changed += paintCell(cell, cellSpheres, inside);
                 }
-    for (const Texture::Rect& r : dirty)
-        texture_->MarkChanged(r);
+            }
+    FlushTiles();
     ownVersion_ = texture_->GetVersion();
     return changed;
 }

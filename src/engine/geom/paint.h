@@ -92,6 +92,9 @@ private:
     std::vector<BlockPoints> blockPoints_;
     std::vector<glm::vec4> blockSphere_;  // centre and radius around each block's points
     std::vector<uint8_t> cellTail_;       // 1: a block of the cell runs past the texture's end
+    // Cells holding texels: row (y, z) has x = rowX_[rowStart_[row] .. rowStart_[row + 1]), rising.
+    std::vector<uint32_t> rowStart_;
+    std::vector<uint16_t> rowX_;
     size_t maxCellBlocks_ = 0;
     std::vector<uint32_t> order_;  // block * kLanes + lane of each texel, cell order
     std::vector<uint8_t> coverage_;
@@ -150,6 +153,14 @@ private:
     std::vector<uint32_t> cellColor_;
     std::vector<uint32_t> flipScratch_;  // a stamp's flips over one cell's blocks
     std::vector<uint32_t> cellVisit_;    // per cell: visitMark_ once a stroke has painted it
+    // A stroke's changed region in tiles of kTile x kTile texels, one bit each, sent to the
+    // texture as a few rectangles at the end: far cheaper than merging cell by cell.
+    static constexpr int kTile = 8;
+    void MarkTiles(const Texture::Rect& r);
+    void FlushTiles();
+    std::vector<uint64_t> tileBits_;
+    int tileWords_ = 0;  // per row of tiles
+    int tileRowLo_ = INT32_MAX, tileRowHi_ = -1;
     uint32_t visitMark_ = 0;
     uint64_t ownVersion_ = 0;  // the texture's version after our last write
     bool loggedNoMesh_ = false;
