@@ -435,10 +435,8 @@ bool Paintable::EnsureBuilt() {
     flipScratch_.assign(surface_.maxCellBlocks_ * PaintSurface::kLanes, 0);
     cellUniform_.resize(surface_.cellStart_.size() - 1);
     cellColor_.resize(cellUniform_.size());
-    cellVisit_.assign(cellUniform_.size(), 0);
     tileWords_ = (width_ + kTile * 64 - 1) / (kTile * 64);
     tileBits_.assign(static_cast<size_t>(tileWords_) * ((height_ + kTile - 1) / kTile), 0);
-    visitMark_ = 0;
     ForgetUniformCells();
     builtMesh_ = mesh;
     builtVersion_ = mesh->GetVersion();
@@ -736,11 +734,6 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
         return 0;
     if (texture_->GetVersion() != ownVersion_)
         ForgetUniformCells();  // edited elsewhere
-    // Spheres of one stroke overlap: each cell is painted once, against all that reach it.
-    if (++visitMark_ == 0) {
-        std::fill(cellVisit_.begin(), cellVisit_.end(), 0);
-        visitMark_ = 1;
-    }
     uint32_t* pixels = texture_->EditPixelsInPlace();
     const size_t total = texture_->GetPixels().size();
     size_t changed = 0;
@@ -785,40 +778,59 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                 MarkTiles(s.cellRects_[i]);
         return r.changed;
     };
-    SphereList cellSpheres;
-    for (size_t sphere = 0; sphere < spheres; ++sphere)
-        for (int z = lo[sphere][2]; z <= hi[sphere][2]; ++z)
-            for (int y = lo[sphere][1]; y <= hi[sphere][1]; ++y) {
-                const size_t row = y + static_cast<size_t>(s.dims_[1]) * z;
-                for (uint32_t j = s.rowStart_[row]; j < s.rowStart_[row + 1]; ++j) {
-                    const int x = s.rowX_[j];
-                    if (x < lo[sphere][0])
-                        continue;
-                    if (x > hi[sphere][0])
-                        break;
-                    size_t cell = x + s.dims_[0] * row;
-                    if (cellVisit_[cell] == visitMark_)
-                        continue;
-                    cellVisit_[cell] = visitMark_;
-                    // The spheres whose (object-space) ellipsoid reaches the cell's points; a
-                    // cell wholly inside one needs no distance test per texel.
-                    const Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
-                    bool inside = false;
-                    cellSpheres.count = 0;
-                    for (size_t k = sphere; k < spheres && !inside; ++k) {
-                        const Vec3 c = br.centres[k];
-                        Vec3 d = (glm::clamp(c, cmin, cmax) - c) * scale;
-                        if (glm::dot(d, d) > br.r2)
-                            continue;
-                        Vec3 far = glm::max(glm::abs(cmin - c), glm::abs(cmax - c)) * scale;
-                        inside = glm::dot(far, far) <= br.r2;
-                        cellSpheres.at[cellSpheres.count++] = static_cast<uint8_t>(k);
-                    }
-                    if (cellSpheres.count == 0)
-                        continue;
-                    changed += paintCell(cell, cellSpheres, inside);
+    // Spheres of one stroke overlap: the cells of all their ranges are walked once, each
+    // painted against every sphere that reaches it.
+    int ulo[3], uhi[3];
+    for (int a = 0; a < 3; ++a) {
+        ulo[a] = lo[0][a];
+        uhi[a] = hi[0][a];
+        for (size_t k = 1; k < spheres; ++k) {
+            ulo[a] = std::min(ulo[a], lo[k][a]);
+            uhi[a] = std::max(uhi[a], hi[k][a]);
+        }
+    }
+    SphereList rowSpheres, cellSpheres;
+    for (int z = ulo[2]; z <= uhi[2]; ++z)
+        for (int y = ulo[1]; y <= uhi[1]; ++y) {
+            rowSpheres.count = 0;
+            int xlo = INT32_MAX, xhi = -1;
+            for (size_t k = 0; k < spheres; ++k)
+                if (lo[k][1] <= y && y <= hi[k][1] && lo[k][2] <= z && z <= hi[k][2]) {
+                    rowSpheres.at[rowSpheres.count++] = static_cast<uint8_t>(k);
+                    xlo = std::min(xlo, lo[k][0]);
+                    xhi = std::max(xhi, hi[k][0]);
                 }
+            if (rowSpheres.count == 0)
+                continue;
+            const size_t row = y + static_cast<size_t>(s.dims_[1]) * z;
+            for (uint32_t j = s.rowStart_[row]; j < s.rowStart_[row + 1]; ++j) {
+                const int x = s.rowX_[j];
+                if (x < xlo)
+                    continue;
+                if (x > xhi)
+                    break;
+                const size_t cell = x + s.dims_[0] * row;
+                // The spheres whose (object-space) ellipsoid reaches the cell's points; a cell
+                // wholly inside one needs no distance test per texel.
+                const Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
+                bool inside = false;
+                cellSpheres.count = 0;
+                for (int i = 0; i < rowSpheres.count && !inside; ++i) {
+                    const uint8_t k = rowSpheres.at[i];
+                    if (x < lo[k][0] || x > hi[k][0])
+                        continue;
+                    const Vec3 c = br.centres[k];
+                    Vec3 d = (glm::clamp(c, cmin, cmax) - c) * scale;
+                    if (glm::dot(d, d) > br.r2)
+                        continue;
+                    Vec3 far = glm::max(glm::abs(cmin - c), glm::abs(cmax - c)) * scale;
+                    inside = glm::dot(far, far) <= br.r2;
+                    cellSpheres.at[cellSpheres.count++] = k;
+                }
+                if (cellSpheres.count != 0)
+                    changed += paintCell(cell, cellSpheres, inside);
             }
+        }
     FlushTiles();
     ownVersion_ = texture_->GetVersion();
     return changed;

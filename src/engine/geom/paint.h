@@ -152,7 +152,6 @@ private:
     std::vector<uint8_t> cellUniform_;
     std::vector<uint32_t> cellColor_;
     std::vector<uint32_t> flipScratch_;  // a stamp's flips over one cell's blocks
-    std::vector<uint32_t> cellVisit_;    // per cell: visitMark_ once a stroke has painted it
     // A stroke's changed region in tiles of kTile x kTile texels, one bit each, sent to the
     // texture as a few rectangles at the end: far cheaper than merging cell by cell.
     static constexpr int kTile = 8;
@@ -161,7 +160,6 @@ private:
     std::vector<uint64_t> tileBits_;
     int tileWords_ = 0;  // per row of tiles
     int tileRowLo_ = INT32_MAX, tileRowHi_ = -1;
-    uint32_t visitMark_ = 0;
     uint64_t ownVersion_ = 0;  // the texture's version after our last write
     bool loggedNoMesh_ = false;
 };
