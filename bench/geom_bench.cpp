@@ -202,6 +202,49 @@ void BM_PaintStamp_1024(benchmark::State& state) {
 // so every texel under the brush is rewritten (the worst case).
 BENCHMARK(BM_PaintStamp_1024)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The heaviest spray frame: the can jumped so far that it fills the way with its most stamps,
+// 16 plus the brush's own, half a brush radius apart as the can places them (the game's brush,
+// a third of the head's size wide), through the head's front; then the painted share is read.
+// The colour flips every frame, so every texel under the stroke changes; the head turns a
+// little each frame. Args: the texture's size (the game's 512, and 1024); the spacing in
+// hundredths of the radius (50: the can's; 12: a stroke four times denser, as a stress case).
+void BM_SprayFrame(benchmark::State& state) {
+    const int res = static_cast<int>(state.range(0));
+    const float spacing = static_cast<float>(state.range(1)) / 100.0f;
+    SceneObject obj("Head");
+    auto mesh = MakeHead();
+    obj.AddComponent<MeshFilter>(mesh);
+    auto& paint = obj.AddComponent<Paintable>(res);
+    auto& counter = obj.AddComponent<PaintCounter>();
+    counter.SetMaskMesh(mesh.get());
+    paint.EnsureBuilt();
+    counter.GetRatio();
+    const Rgba colours[2] = {Rgba(1, 0, 0, 1), Rgba(0, 0, 1, 1)};
+    constexpr int kStamps = 17;
+    constexpr float kRadius = 0.33f;
+    Vec3 centres[kStamps];
+    int64_t i = 0, texels = 0;
+    for (auto _ : state) {
+        const float a = 0.1f * static_cast<float>(i % 63);
+        const Vec3 side(std::cos(a), -0.25f, std::sin(a)), front(-std::sin(a), 0, std::cos(a));
+        const float step = spacing * kRadius;
+        for (int k = 0; k < kStamps; ++k)
+            centres[k] = front * 0.45f + side * (step * static_cast<float>(k - kStamps / 2));
+        texels += static_cast<int64_t>(paint.Stamp(centres, kStamps, kRadius, colours[i % 2]));
+        benchmark::DoNotOptimize(counter.GetRatio());
+        paint.GetTexture()->TakeDirtyRects();
+        ++i;
+    }
+    state.counters["texels/frame"] =
+        benchmark::Counter(static_cast<double>(texels) / std::max<int64_t>(1, i));
+}
+BENCHMARK(BM_SprayFrame)
+    ->Args({512, 50})
+    ->Args({1024, 50})
+    ->Args({512, 12})
+    ->Args({1024, 12})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace Kelvara
 

@@ -259,7 +259,7 @@ GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh& mesh) {
     return gpu;
 }
 
-GLuint GlRenderer::UploadTexture(const Texture& texture, Texture::Rect dirty) {
+GLuint GlRenderer::UploadTexture(const Texture& texture, const Texture::DirtyRects& dirty) {
     GpuTexture& gpu = textures_[&texture];
     gpu.lastUsed = frame_;
     if (gpu.id != 0 && gpu.version == texture.GetVersion())
@@ -275,6 +275,7 @@ GLuint GlRenderer::UploadTexture(const Texture& texture, Texture::Rect dirty) {
     const uint32_t* pixels = texture.GetPixels().data();
     if (gpu.width != w || gpu.height != h) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        stats_.textureUploadBytes += size_t(w) * size_t(h) * 4;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -282,17 +283,22 @@ GLuint GlRenderer::UploadTexture(const Texture& texture, Texture::Rect dirty) {
         gpu.width = w;
         gpu.height = h;
     } else if (!dirty.IsEmpty()) {
-        // Only the painted rectangle travels: a brush stroke touches a small part.
-        int x0 = std::clamp(dirty.x0, 0, w), x1 = std::clamp(dirty.x1, 0, w);
-        int y0 = std::clamp(dirty.y0, 0, h), y1 = std::clamp(dirty.y1, 0, h);
-        if (x1 > x0 && y1 > y0) {
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+        // Only the painted rectangles travel: a brush stroke touches small parts of a few
+        // charts.
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+        for (const Texture::Rect& r : dirty) {
+            int x0 = std::clamp(r.x0, 0, w), x1 = std::clamp(r.x1, 0, w);
+            int y0 = std::clamp(r.y0, 0, h), y1 = std::clamp(r.y1, 0, h);
+            if (x1 <= x0 || y1 <= y0)
+                continue;
             glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
                             pixels + size_t(y0) * w + x0);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            stats_.textureUploadBytes += size_t(x1 - x0) * size_t(y1 - y0) * 4;
         }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        stats_.textureUploadBytes += size_t(w) * size_t(h) * 4;
     }
     gpu.version = texture.GetVersion();
     return gpu.id;
@@ -301,7 +307,7 @@ GLuint GlRenderer::UploadTexture(const Texture& texture, Texture::Rect dirty) {
 GLuint GlRenderer::TextureFor(Texture& texture) {
     auto it = textures_.find(&texture);
     bool fresh = it == textures_.end() || it->second.version != texture.GetVersion();
-    Texture::Rect dirty = fresh ? texture.TakeDirtyRect() : Texture::Rect{};
+    const Texture::DirtyRects dirty = fresh ? texture.TakeDirtyRects() : Texture::DirtyRects{};
     return UploadTexture(texture, dirty);
 }
 

@@ -51,6 +51,7 @@ public:
         int drawCalls = 0;
         int meshUploads = 0;
         int textureUploads = 0;
+        size_t textureUploadBytes = 0;  // texels sent, whole or in changed rectangles
         int uiItems = 0;
     };
     const Stats& GetStats() const { return stats_; }
@@ -115,9 +116,9 @@ private:
     void Collect(const SceneObject& obj, uint32_t cullingMask, Vec3 cameraPos);
     GpuMesh& MeshFor(const Mesh& mesh);
     static void DeleteGpuMesh(const GpuMesh& gpu);
-    GLuint TextureFor(Texture& texture);        // takes the dirty rectangle
+    GLuint TextureFor(Texture& texture);        // takes the dirty rectangles
     GLuint TextureFor(const Texture& texture);  // whole uploads only
-    GLuint UploadTexture(const Texture& texture, Texture::Rect dirty);
+    GLuint UploadTexture(const Texture& texture, const Texture::DirtyRects& dirty);
     void DrawMeshes(const Mat4& viewProj, Vec3 cameraPos);
     void DrawMesh(const DrawItem& item);
     void SetCulling(Facing facing, bool mirrored);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -72,6 +74,14 @@ void Rasterise(const std::vector<Vec2>& uvs, const std::vector<uint32_t>& indice
                 cover(static_cast<uint32_t>(texel), tri, Vec3(ea, eb, ec) / area);
             }
     }
+}
+
+Texture::Rect Bound(const Texture::Rect& a, const Texture::Rect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+// Touching or overlapping: one rectangle around both wastes next to nothing.
+bool Near(const Texture::Rect& a, const Texture::Rect& b) {
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
 
 bool ValidSize(int& w, int& h, const std::string& who) {
@@ -223,12 +233,9 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
     order_.reserve(points.size());
     cellLo_.assign(cells, Vec3(0));
     cellHi_.assign(cells, Vec3(0));
-    cellRect_.assign(cells * 4, 0);
     for (size_t c = 0; c < cells; ++c) {
         cellLo_[c] = Vec3(INFINITY);
         cellHi_[c] = Vec3(-INFINITY);
-        cellRect_[c * 4] = cellRect_[c * 4 + 1] = INT32_MAX;
-        cellRect_[c * 4 + 2] = cellRect_[c * 4 + 3] = INT32_MIN;
     }
     cellTexels_.assign(cells, 0);
     for (const Proto& p : protos)
@@ -249,14 +256,60 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
             blocks_[at].lanes |= 1u << lane;
             cellLo_[p.cell] = glm::min(cellLo_[p.cell], pt);
             cellHi_[p.cell] = glm::max(cellHi_[p.cell], pt);
-            int x = static_cast<int>(t % width), y = static_cast<int>(t / width);
-            int32_t* rect = &cellRect_[p.cell * 4];
-            rect[0] = std::min(rect[0], x);
-            rect[1] = std::min(rect[1], y);
-            rect[2] = std::max(rect[2], x + 1);
-            rect[3] = std::max(rect[3], y + 1);
         }
     }
+    // Each cell's texels as a few rectangles: a cell at a seam holds texels of charts far apart
+    // in the atlas, and one rectangle around both would mark the texture between them changed.
+    cellRectStart_.assign(cells + 1, 0);
+    cellRects_.clear();
+    for (size_t c = 0; c < cells; ++c) {
+        Texture::Rect local[kCellRects];
+        int n = 0;
+        auto add = [&](Texture::Rect r) {
+            for (;;) {
+                int hit = -1;
+                for (int i = 0; i < n && hit < 0; ++i)
+                    if (Near(local[i], r))
+                        hit = i;
+                if (hit < 0 && n < kCellRects) {
+                    local[n++] = r;
+                    return;
+                }
+                if (hit < 0) {
+                    size_t best = SIZE_MAX;
+                    for (int i = 0; i < n; ++i)
+                        if (size_t waste = Bound(local[i], r).Area(); waste < best) {
+                            best = waste;
+                            hit = i;
+                        }
+                }
+                r = Bound(local[hit], r);
+                local[hit] = local[--n];
+            }
+        };
+        for (uint32_t b = cellStart_[c]; b < cellStart_[c + 1]; ++b) {
+            // A block is one aligned run of texels; it may wrap into the next row.
+            Texture::Rect run{};
+            for (uint32_t k = 0; k < kLanes; ++k) {
+                if (!(blocks_[b].lanes >> k & 1u))
+                    continue;
+                uint32_t t = blocks_[b].first + k;
+                int x = static_cast<int>(t % width), y = static_cast<int>(t / width);
+                if (!run.IsEmpty() && run.y0 == y) {
+                    run.x1 = x + 1;
+                    continue;
+                }
+                if (!run.IsEmpty())
+                    add(run);
+                run = {x, y, x + 1, y + 1};
+            }
+            if (!run.IsEmpty())
+                add(run);
+        }
+        cellRects_.insert(cellRects_.end(), local, local + n);
+        cellRectStart_[c + 1] = static_cast<uint32_t>(cellRects_.size());
+    }
+
     blockSphere_.assign(blocks_.size(), glm::vec4(0));
     for (size_t at = 0; at < blocks_.size(); ++at) {
         Vec3 blo(INFINITY), bhi(-INFINITY);
@@ -277,6 +330,20 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
         for (uint32_t k = 0; k < kLanes; ++k)
             if (blocks_[at].lanes >> k & 1u)
                 order_.push_back(at * kLanes + k);
+
+    // The cells that hold texels, row by row: a stamp walks only those, not the empty space
+    // inside and around the head.
+    const size_t rows = static_cast<size_t>(dims_[1]) * dims_[2];
+    rowStart_.assign(rows + 1, 0);
+    rowX_.clear();
+    for (size_t row = 0; row < rows; ++row) {
+        for (int x = 0; x < dims_[0]; ++x) {
+            size_t c = x + dims_[0] * row;
+            if (cellStart_[c] != cellStart_[c + 1])
+                rowX_.push_back(static_cast<uint16_t>(x));
+        }
+        rowStart_[row + 1] = static_cast<uint32_t>(rowX_.size());
+    }
 
     size_t total = static_cast<size_t>(width) * height;
     cellTail_.assign(cells, 0);
@@ -368,12 +435,76 @@ bool Paintable::EnsureBuilt() {
     flipScratch_.assign(surface_.maxCellBlocks_ * PaintSurface::kLanes, 0);
     cellUniform_.resize(surface_.cellStart_.size() - 1);
     cellColor_.resize(cellUniform_.size());
+    tileWords_ = (width_ + kTile * 64 - 1) / (kTile * 64);
+    tileBits_.assign(static_cast<size_t>(tileWords_) * ((height_ + kTile - 1) / kTile), 0);
     ForgetUniformCells();
     builtMesh_ = mesh;
     builtVersion_ = mesh->GetVersion();
     for (PaintCounter* c : counters_)
         c->counted_ = false;
     return true;
+}
+
+void Paintable::MarkTiles(const Texture::Rect& r) {
+    const int tx0 = r.x0 / kTile, tx1 = (r.x1 - 1) / kTile;
+    const int ty0 = r.y0 / kTile, ty1 = (r.y1 - 1) / kTile;
+    tileRowLo_ = std::min(tileRowLo_, ty0);
+    tileRowHi_ = std::max(tileRowHi_, ty1);
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        uint64_t* row = &tileBits_[static_cast<size_t>(ty) * tileWords_];
+        for (int tx = tx0; tx <= tx1; ++tx)
+            row[tx >> 6] |= 1ull << (tx & 63);
+    }
+}
+
+void Paintable::FlushTiles() {
+    // Runs of marked tiles, row by row; a run under one of the same span grows it downwards.
+    constexpr int kOpen = 64;
+    struct Run {
+        int x0, x1, y0;
+    };
+    Run open[kOpen], next[kOpen];
+    int openCount = 0;
+    auto emit = [&](const Run& run, int y1) {
+        texture_->MarkChanged({run.x0 * kTile, run.y0 * kTile, run.x1 * kTile, y1 * kTile});
+    };
+    for (int ty = tileRowLo_; ty <= tileRowHi_ + 1; ++ty) {
+        int nextCount = 0;
+        if (ty <= tileRowHi_) {
+            uint64_t* row = &tileBits_[static_cast<size_t>(ty) * tileWords_];
+            for (int tx = 0; tx < tileWords_ * 64;) {
+                const uint64_t word = row[tx >> 6] >> (tx & 63);
+                if (word == 0) {
+                    tx = (tx | 63) + 1;
+                    continue;
+                }
+                tx += std::countr_zero(word);
+                int end = tx;
+                while (end < tileWords_ * 64 && (row[end >> 6] >> (end & 63) & 1u))
+                    ++end;
+                Run run{tx, end, ty};
+                for (int i = 0; i < openCount; ++i)
+                    if (open[i].x0 == tx && open[i].x1 == end) {
+                        run.y0 = open[i].y0;
+                        open[i].x1 = open[i].x0;  // taken
+                        break;
+                    }
+                if (nextCount < kOpen)
+                    next[nextCount++] = run;
+                else
+                    emit(run, ty + 1);
+                tx = end;
+            }
+            std::fill(row, row + tileWords_, 0);
+        }
+        for (int i = 0; i < openCount; ++i)
+            if (open[i].x1 > open[i].x0)
+                emit(open[i], ty);
+        std::copy(next, next + nextCount, open);
+        openCount = nextCount;
+    }
+    tileRowLo_ = INT32_MAX;
+    tileRowHi_ = -1;
 }
 
 void Paintable::ForgetUniformCells() {
@@ -398,23 +529,34 @@ struct CellPaint {
     uint32_t changed = 0, flips = 0;
 };
 
+// At most this many spheres go through the cells together; longer strokes go in parts.
+constexpr size_t kStrokeSpheres = 32;
+
 struct StampBrush {
-    Vec3 centre, scale;
+    Vec3 centres[kStrokeSpheres];  // object space
+    Vec3 scale;
     float radius, r2, maxScale;
     uint32_t paint, clear;
     bool paintIsChange;
     uint32_t flipOnClear;  // 1: a texel flips when it held the clear colour
 };
 
-// Paints one block: the texels of its lanes (inside the brush, when Test) take the paint. The
-// block writes back its whole aligned run (lanes of other blocks get what they hold), so the
-// loops stay branch-free and the compiler vectorises them; Tail guards the last run of a
-// texture whose size is not a multiple of the block size. flip gets, per lane, 1 where the
-// texel crossed between the clear colour and a change; the counts add up into the sums.
+// The spheres of a stroke that reach a cell or a block.
+struct SphereList {
+    uint8_t at[kStrokeSpheres];
+    int count = 0;
+};
+
+// Paints one block: the texels of its lanes (inside one of the listed spheres, when Test) take
+// the paint. The block writes back its whole aligned run (lanes of other blocks get what they
+// hold), so the loops stay branch-free and the compiler vectorises them; Tail guards the last
+// run of a texture whose size is not a multiple of the block size. flip gets, per lane, 1 where
+// the texel crossed between the clear colour and a change; the counts add up into the sums.
 template <bool Test, bool Tail>
 inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::BlockPoints& pt,
-                       uint32_t* pixels, size_t total, const StampBrush& br, uint32_t* flip,
-                       uint32_t* changed, uint32_t* flipped) {
+                       uint32_t* pixels, size_t total, const StampBrush& br,
+                       const SphereList& spheres, uint32_t* flip, uint32_t* changed,
+                       uint32_t* flipped) {
     constexpr int n = PaintSurface::kLanes;
     static constexpr auto kBit = [] {
         std::array<uint32_t, n> bits{};
@@ -435,13 +577,20 @@ inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::Bloc
     for (int k = 0; k < n; ++k)
         in[k] = (block.lanes & kBit[k]) ? ~0u : 0u;
     if constexpr (Test) {
+        uint32_t hit[n] = {};
+        for (int s = 0; s < spheres.count; ++s) {
+            const Vec3 c = br.centres[spheres.at[s]];
 #pragma GCC unroll 16
-        for (int k = 0; k < n; ++k) {
-            float dx = (pt.x[k] - br.centre.x) * br.scale.x;
-            float dy = (pt.y[k] - br.centre.y) * br.scale.y;
-            float dz = (pt.z[k] - br.centre.z) * br.scale.z;
-            in[k] &= dx * dx + dy * dy + dz * dz > br.r2 ? 0u : ~0u;
+            for (int k = 0; k < n; ++k) {
+                float dx = (pt.x[k] - c.x) * br.scale.x;
+                float dy = (pt.y[k] - c.y) * br.scale.y;
+                float dz = (pt.z[k] - c.z) * br.scale.z;
+                hit[k] |= dx * dx + dy * dy + dz * dz > br.r2 ? 0u : ~0u;
+            }
         }
+#pragma GCC unroll 16
+        for (int k = 0; k < n; ++k)
+            in[k] &= hit[k];
     }
 #pragma GCC unroll 16
     for (int k = 0; k < n; ++k) {
@@ -460,32 +609,44 @@ inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::Bloc
 }
 
 // Paints the blocks [begin, end) of a cell. In a cell the brush's surface cuts (Test), each
-// block's sphere says whether it is out of reach, wholly inside or needs the test per texel.
+// block's sphere says which of the cell's spheres reach it, and whether one holds it wholly.
 // flip holds kLanes entries per block of the cell.
 template <bool Test, bool Tail>
 CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pixels,
-                    size_t total, const StampBrush& br, uint32_t* flip) {
+                    size_t total, const StampBrush& br, const SphereList& cellSpheres,
+                    uint32_t* flip) {
     constexpr int n = PaintSurface::kLanes;
     const PaintSurface::BlockTexels* blocks = s.GetBlocks();
     const PaintSurface::BlockPoints* points = s.GetBlockPoints();
     const glm::vec4* spheres = s.GetBlockSpheres();
     uint32_t changed[n] = {}, flipped[n] = {};
+    SphereList reach;
     for (uint32_t i = begin; i < end; ++i, flip += n) {
         if constexpr (Test) {
-            Vec3 d = (Vec3(spheres[i]) - br.centre) * br.scale;
-            float d2 = glm::dot(d, d), reach = spheres[i].w * br.maxScale;
-            float outer = br.radius + reach, inner = br.radius - reach;
-            if (d2 > outer * outer * 1.00001f) {
+            reach.count = 0;
+            bool whole = false;
+            const float r = spheres[i].w * br.maxScale;
+            const float outer = br.radius + r, inner = br.radius - r;
+            for (int k = 0; k < cellSpheres.count && !whole; ++k) {
+                Vec3 d = (Vec3(spheres[i]) - br.centres[cellSpheres.at[k]]) * br.scale;
+                float d2 = glm::dot(d, d);
+                if (d2 > outer * outer * 1.00001f)
+                    continue;
+                whole = inner > 0 && d2 <= inner * inner * 0.99999f;
+                reach.at[reach.count++] = cellSpheres.at[k];
+            }
+            if (whole) {
+                PaintBlock<false, Tail>(blocks[i], points[i], pixels, total, br, reach, flip,
+                                        changed, flipped);
+                continue;
+            }
+            if (reach.count == 0) {
                 std::memset(flip, 0, n * sizeof(uint32_t));
                 continue;
             }
-            if (inner > 0 && d2 <= inner * inner * 0.99999f) {
-                PaintBlock<false, Tail>(blocks[i], points[i], pixels, total, br, flip, changed,
-                                        flipped);
-                continue;
-            }
         }
-        PaintBlock<Test, Tail>(blocks[i], points[i], pixels, total, br, flip, changed, flipped);
+        PaintBlock<Test, Tail>(blocks[i], points[i], pixels, total, br, reach, flip, changed,
+                               flipped);
     }
     CellPaint r;
     for (int k = 0; k < n; ++k) {
@@ -519,11 +680,18 @@ void FillCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pix
 }  // namespace
 
 size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
+    return Stamp(&worldCentre, 1, radius, color);
+}
+
+size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color) {
     if (!(radius > 0.0f) || !std::isfinite(radius))
         return 0;
-    if (!std::isfinite(worldCentre.x) || !std::isfinite(worldCentre.y) ||
-        !std::isfinite(worldCentre.z))
-        return 0;
+    if (count > kStrokeSpheres) {
+        size_t n = 0;
+        for (size_t i = 0; i < count; i += kStrokeSpheres)
+            n += Stamp(worldCentres + i, std::min(kStrokeSpheres, count - i), radius, color);
+        return n;
+    }
     if (!EnsureBuilt())
         return 0;
     for (PaintCounter* c : counters_)
@@ -532,20 +700,8 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     Vec3 scale = glm::abs(tr.GetLossyScale());
     if (!(std::min({scale.x, scale.y, scale.z}) > 1e-12f))
         return 0;  // collapsed object
-    Vec3 centre = tr.InverseTransformPoint(worldCentre);
-    Vec3 half = Vec3(radius) / scale + surface_.reach_;
     const PaintSurface& s = surface_;
-    int lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-        float g0 = (centre[a] - half[a] - s.gridMin_[a]) / s.cellSize_[a];
-        float g1 = (centre[a] + half[a] - s.gridMin_[a]) / s.cellSize_[a];
-        if (g1 < 0 || g0 >= s.dims_[a])
-            return 0;
-        lo[a] = std::max(0, static_cast<int>(g0));
-        hi[a] = std::min(s.dims_[a] - 1, static_cast<int>(g1));
-    }
     StampBrush br;
-    br.centre = centre;
     br.scale = scale;
     br.radius = radius;
     br.r2 = radius * radius;
@@ -554,71 +710,128 @@ size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     br.clear = clearPacked_;
     br.paintIsChange = br.paint != clearPacked_;
     br.flipOnClear = br.paintIsChange ? 1u : 0u;
+    // The cells each sphere may reach; spheres off the surface's grid paint nothing.
+    int lo[kStrokeSpheres][3], hi[kStrokeSpheres][3];
+    size_t spheres = 0;
+    const Vec3 half = Vec3(radius) / scale + s.reach_;
+    for (size_t i = 0; i < count; ++i) {
+        const Vec3 w = worldCentres[i];
+        if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z))
+            continue;
+        const Vec3 centre = tr.InverseTransformPoint(w);
+        bool onGrid = true;
+        for (int a = 0; a < 3 && onGrid; ++a) {
+            float g0 = (centre[a] - half[a] - s.gridMin_[a]) / s.cellSize_[a];
+            float g1 = (centre[a] + half[a] - s.gridMin_[a]) / s.cellSize_[a];
+            onGrid = !(g1 < 0 || g0 >= s.dims_[a]);
+            lo[spheres][a] = std::max(0, static_cast<int>(g0));
+            hi[spheres][a] = std::min(s.dims_[a] - 1, static_cast<int>(g1));
+        }
+        if (onGrid)
+            br.centres[spheres++] = centre;
+    }
+    if (spheres == 0)
+        return 0;
     if (texture_->GetVersion() != ownVersion_)
         ForgetUniformCells();  // edited elsewhere
     uint32_t* pixels = texture_->EditPixelsInPlace();
     const size_t total = texture_->GetPixels().size();
     size_t changed = 0;
-    Texture::Rect dirty{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int z = lo[2]; z <= hi[2]; ++z)
-        for (int y = lo[1]; y <= hi[1]; ++y)
-            for (int x = lo[0]; x <= hi[0]; ++x) {
-                size_t cell = x + s.dims_[0] * (y + static_cast<size_t>(s.dims_[1]) * z);
-                uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
-                if (begin == end)
-                    continue;
-                // Skip cells whose points are out of the (object-space) ellipsoid's reach.
-                Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
-                Vec3 d = (glm::clamp(centre, cmin, cmax) - centre) * scale;
-                if (glm::dot(d, d) > br.r2)
-                    continue;
-                // A cell wholly inside the brush needs no distance test per texel.
-                Vec3 far = glm::max(glm::abs(cmin - centre), glm::abs(cmax - centre)) * scale;
-                bool inside = glm::dot(far, far) <= br.r2;
-                // The spray sits still for many frames: an inside cell already wholly this colour
-                // is done.
-                if (inside && cellUniform_[cell] && cellColor_[cell] == br.paint)
-                    continue;
-                CellPaint r;
-                uint32_t* flip = flipScratch_.data();
-                if (inside && cellUniform_[cell]) {
-                    // The cell holds one other colour: fill it, its counts are known.
-                    if (s.cellTail_[cell])
-                        FillCell<true>(s, begin, end, pixels, total, br.paint);
-                    else
-                        FillCell<false>(s, begin, end, pixels, total, br.paint);
-                    r.changed = s.cellTexels_[cell];
-                    if ((cellColor_[cell] != br.clear) != br.paintIsChange)
-                        for (PaintCounter* c : counters_)
-                            c->CountCellFlips(cell, br.paintIsChange);
-                } else if (s.cellTail_[cell])
-                    r = inside ? PaintCell<false, true>(s, begin, end, pixels, total, br, flip)
-                               : PaintCell<true, true>(s, begin, end, pixels, total, br, flip);
-                else
-                    r = inside ? PaintCell<false, false>(s, begin, end, pixels, total, br, flip)
-                               : PaintCell<true, false>(s, begin, end, pixels, total, br, flip);
-                if (r.flips)
-                    for (PaintCounter* c : counters_)
-                        c->CountFlips(flip, s.GetBlocks() + begin, end - begin, total,
-                                      br.paintIsChange);
-                size_t before = changed;
-                changed += r.changed;
-                if (inside) {
-                    cellUniform_[cell] = 1;
-                    cellColor_[cell] = br.paint;
-                } else if (changed != before) {
-                    cellUniform_[cell] = 0;
+    // One cell of the stroke: returns the texels changed and marks the tiles of the cell's
+    // rectangles when it changed any.
+    auto paintCell = [&](size_t cell, const SphereList& cellSpheres, bool inside) -> size_t {
+        const uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
+        // The spray sits still for many frames: an inside cell already wholly this colour is done.
+        if (inside && cellUniform_[cell] && cellColor_[cell] == br.paint)
+            return 0;
+        CellPaint r;
+        uint32_t* flip = flipScratch_.data();
+        if (inside && cellUniform_[cell]) {
+            // The cell holds one other colour: fill it, its counts are known.
+            if (s.cellTail_[cell])
+                FillCell<true>(s, begin, end, pixels, total, br.paint);
+            else
+                FillCell<false>(s, begin, end, pixels, total, br.paint);
+            r.changed = s.cellTexels_[cell];
+            if ((cellColor_[cell] != br.clear) != br.paintIsChange)
+                for (PaintCounter* c : counters_)
+                    c->CountCellFlips(cell, br.paintIsChange);
+        } else if (s.cellTail_[cell]) {
+            r = inside ? PaintCell<false, true>(s, begin, end, pixels, total, br, cellSpheres, flip)
+                       : PaintCell<true, true>(s, begin, end, pixels, total, br, cellSpheres, flip);
+        } else {
+            r = inside
+                    ? PaintCell<false, false>(s, begin, end, pixels, total, br, cellSpheres, flip)
+                    : PaintCell<true, false>(s, begin, end, pixels, total, br, cellSpheres, flip);
+        }
+        if (r.flips)
+            for (PaintCounter* c : counters_)
+                c->CountFlips(flip, s.GetBlocks() + begin, end - begin, total, br.paintIsChange);
+        if (inside) {
+            cellUniform_[cell] = 1;
+            cellColor_[cell] = br.paint;
+        } else if (r.changed != 0) {
+            cellUniform_[cell] = 0;
+        }
+        if (r.changed != 0)
+            for (uint32_t i = s.cellRectStart_[cell]; i < s.cellRectStart_[cell + 1]; ++i)
+                MarkTiles(s.cellRects_[i]);
+        return r.changed;
+    };
+    // Spheres of one stroke overlap: the cells of all their ranges are walked once, each
+    // painted against every sphere that reaches it.
+    int ulo[3], uhi[3];
+    for (int a = 0; a < 3; ++a) {
+        ulo[a] = lo[0][a];
+        uhi[a] = hi[0][a];
+        for (size_t k = 1; k < spheres; ++k) {
+            ulo[a] = std::min(ulo[a], lo[k][a]);
+            uhi[a] = std::max(uhi[a], hi[k][a]);
+        }
+    }
+    SphereList rowSpheres, cellSpheres;
+    for (int z = ulo[2]; z <= uhi[2]; ++z)
+        for (int y = ulo[1]; y <= uhi[1]; ++y) {
+            rowSpheres.count = 0;
+            int xlo = INT32_MAX, xhi = -1;
+            for (size_t k = 0; k < spheres; ++k)
+                if (lo[k][1] <= y && y <= hi[k][1] && lo[k][2] <= z && z <= hi[k][2]) {
+                    rowSpheres.at[rowSpheres.count++] = static_cast<uint8_t>(k);
+                    xlo = std::min(xlo, lo[k][0]);
+                    xhi = std::max(xhi, hi[k][0]);
                 }
-                if (changed != before) {
-                    const int32_t* rect = &s.cellRect_[cell * 4];
-                    dirty.x0 = std::min(dirty.x0, rect[0]);
-                    dirty.y0 = std::min(dirty.y0, rect[1]);
-                    dirty.x1 = std::max(dirty.x1, rect[2]);
-                    dirty.y1 = std::max(dirty.y1, rect[3]);
+            if (rowSpheres.count == 0)
+                continue;
+            const size_t row = y + static_cast<size_t>(s.dims_[1]) * z;
+            for (uint32_t j = s.rowStart_[row]; j < s.rowStart_[row + 1]; ++j) {
+                const int x = s.rowX_[j];
+                if (x < xlo)
+                    continue;
+                if (x > xhi)
+                    break;
+                const size_t cell = x + s.dims_[0] * row;
+                // The spheres whose (object-space) ellipsoid reaches the cell's points; a cell
+                // wholly inside one needs no distance test per texel.
+                const Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
+                bool inside = false;
+                cellSpheres.count = 0;
+                for (int i = 0; i < rowSpheres.count && !inside; ++i) {
+                    const uint8_t k = rowSpheres.at[i];
+                    if (x < lo[k][0] || x > hi[k][0])
+                        continue;
+                    const Vec3 c = br.centres[k];
+                    Vec3 d = (glm::clamp(c, cmin, cmax) - c) * scale;
+                    if (glm::dot(d, d) > br.r2)
+                        continue;
+                    Vec3 far = glm::max(glm::abs(cmin - c), glm::abs(cmax - c)) * scale;
+                    inside = glm::dot(far, far) <= br.r2;
+                    cellSpheres.at[cellSpheres.count++] = k;
                 }
+                if (cellSpheres.count != 0)
+                    changed += paintCell(cell, cellSpheres, inside);
             }
-    if (changed > 0)
-        texture_->MarkChanged(dirty);
+        }
+    FlushTiles();
     ownVersion_ = texture_->GetVersion();
     return changed;
 }
@@ -784,13 +997,25 @@ float PaintCounter::GetRatio() {
 }
 
 // ---- PaintBrush ---------------------------------------------------------------------------
+void PaintBrush::QueueStamp(Vec3 world) {
+    if (queuedCount_ < kMaxQueued)
+        queued_[queuedCount_++] = world;
+}
+
 size_t PaintBrush::StampNow() {
-    return PaintService::Stamp(GetTransform().GetPosition(), radius, color);
+    queued_[queuedCount_] = GetTransform().GetPosition();
+    const size_t count = static_cast<size_t>(queuedCount_) + 1;
+    queuedCount_ = 0;
+    return PaintService::Stamp(queued_, count, radius, color);
 }
 
 void PaintBrush::LateUpdate() {
-    if (active)
+    if (active) {
         StampNow();
+    } else if (queuedCount_ > 0) {
+        PaintService::Stamp(queued_, static_cast<size_t>(queuedCount_), radius, color);
+        queuedCount_ = 0;
+    }
 }
 
 // ---- PaintService -------------------------------------------------------------------------
@@ -827,6 +1052,13 @@ size_t PaintService::Stamp(Vec3 worldCentre, float radius, Rgba color) {
     size_t n = 0;
     for (Paintable* p : gPaintables)
         n += p->Stamp(worldCentre, radius, color);
+    return n;
+}
+
+size_t PaintService::Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color) {
+    size_t n = 0;
+    for (Paintable* p : gPaintables)
+        n += p->Stamp(worldCentres, count, radius, color);
     return n;
 }
 

@@ -83,12 +83,18 @@ private:
     int dims_[3] = {0, 0, 0};
     std::vector<uint32_t> cellStart_;    // blocks of cell c: [cellStart_[c], cellStart_[c + 1])
     std::vector<Vec3> cellLo_, cellHi_;  // box of each cell's points
-    std::vector<int32_t> cellRect_;      // per cell: x0, y0, x1, y1 of its texels
-    std::vector<uint32_t> cellTexels_;   // texels per cell
-    std::vector<BlockTexels> blocks_;    // in cell order
+    static constexpr int kCellRects = 4;
+    // Rectangles around the texels of cell c: [cellRectStart_[c], cellRectStart_[c + 1]).
+    std::vector<uint32_t> cellRectStart_;
+    std::vector<Texture::Rect> cellRects_;
+    std::vector<uint32_t> cellTexels_;  // texels per cell
+    std::vector<BlockTexels> blocks_;   // in cell order
     std::vector<BlockPoints> blockPoints_;
     std::vector<glm::vec4> blockSphere_;  // centre and radius around each block's points
     std::vector<uint8_t> cellTail_;       // 1: a block of the cell runs past the texture's end
+    // Cells holding texels: row (y, z) has x = rowX_[rowStart_[row] .. rowStart_[row + 1]), rising.
+    std::vector<uint32_t> rowStart_;
+    std::vector<uint16_t> rowX_;
     size_t maxCellBlocks_ = 0;
     std::vector<uint32_t> order_;  // block * kLanes + lane of each texel, cell order
     std::vector<uint8_t> coverage_;
@@ -116,6 +122,9 @@ public:
     void Clear(Rgba color);
     // Paints every surface texel inside the world-space sphere; returns how many changed.
     size_t Stamp(Vec3 worldCentre, float radius, Rgba color);
+    // The same for a stroke of several spheres at once: each texel under any of them is painted
+    // (and counted) once.
+    size_t Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color);
 
     // Builds the surface now (it is otherwise built at the first stamp, and again when the
     // mesh's version changes). False when the object has no mesh.
@@ -143,7 +152,15 @@ private:
     std::vector<uint8_t> cellUniform_;
     std::vector<uint32_t> cellColor_;
     std::vector<uint32_t> flipScratch_;  // a stamp's flips over one cell's blocks
-    uint64_t ownVersion_ = 0;            // the texture's version after our last write
+    // A stroke's changed region in tiles of kTile x kTile texels, one bit each, sent to the
+    // texture as a few rectangles at the end: far cheaper than merging cell by cell.
+    static constexpr int kTile = 8;
+    void MarkTiles(const Texture::Rect& r);
+    void FlushTiles();
+    std::vector<uint64_t> tileBits_;
+    int tileWords_ = 0;  // per row of tiles
+    int tileRowLo_ = INT32_MAX, tileRowHi_ = -1;
+    uint64_t ownVersion_ = 0;  // the texture's version after our last write
     bool loggedNoMesh_ = false;
 };
 
@@ -202,10 +219,21 @@ public:
     Rgba color{1, 0, 0, 1};
     bool active = true;
 
+    // Fill-in stamps queued for this frame's stroke; more are dropped.
+    static constexpr int kMaxQueued = 32;
+
     void SetColor(Rgba c) { color = c; }
-    // Paints now, whatever the flags; returns the number of texels changed.
+    // A world-space spot for this frame's stroke: painted with the brush's own, in one pass.
+    void QueueStamp(Vec3 world);
+    // Paints the queued spots and the brush's position now, whatever the flags; returns the
+    // number of texels changed.
     size_t StampNow();
+    // Every queued spot is painted, and the brush's position too while active.
     void LateUpdate() override;
+
+private:
+    Vec3 queued_[kMaxQueued + 1];  // and room for the brush's own position
+    int queuedCount_ = 0;
 };
 
 // What the game reads and asks of the painting.
@@ -222,6 +250,7 @@ public:
     static const std::vector<PaintCounter*>& GetCounters();
     // Paints every registered paintable; returns the number of texels changed.
     static size_t Stamp(Vec3 worldCentre, float radius, Rgba color);
+    static size_t Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color);
 };
 
 }  // namespace Kelvara

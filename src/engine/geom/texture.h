@@ -1,6 +1,9 @@
 #pragma once
 // A CPU image with the region changed since the renderer last looked, for partial uploads.
+// The region is a few rectangles, not one: a brush stroke touches several UV charts far apart
+// in the atlas, and one rectangle around them all would send most of the texture again.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +18,30 @@ public:
     struct Rect {  // texels [x0, x1) x [y0, y1); empty when x0 >= x1
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         bool IsEmpty() const { return x0 >= x1 || y0 >= y1; }
+        size_t Area() const {
+            return IsEmpty() ? 0 : static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0);
+        }
+    };
+    // The changed region as at most kCapacity disjoint rectangles (fixed size: adding never
+    // allocates). An added rectangle merges with every one it overlaps; when the list is full,
+    // it merges with the one whose union wastes the fewest texels.
+    class DirtyRects {
+    public:
+        static constexpr int kCapacity = 16;
+        void Add(Rect r);
+        void Clear() { count_ = 0; }
+        bool IsEmpty() const { return count_ == 0; }
+        int GetCount() const { return count_; }
+        const Rect& operator[](int i) const { return rects_[i]; }
+        const Rect* begin() const { return rects_; }
+        const Rect* end() const { return rects_ + count_; }
+        Rect GetBounds() const;
+        size_t GetArea() const;  // texels, each counted once (the rectangles are disjoint)
+
+    private:
+        void RemoveAt(int i) { rects_[i] = rects_[--count_]; }
+        Rect rects_[kCapacity];
+        int count_ = 0;
     };
 
     Texture() = default;
@@ -37,10 +64,13 @@ public:
     void SetPixel(int x, int y, Rgba c);
     void Fill(Rgba c);
 
-    // Marks a region changed (bumps the version, grows the dirty rectangle).
+    // Marks a region changed (bumps the version, adds it to the dirty rectangles).
     void MarkChanged(Rect region);
-    // The region changed since the last call; the renderer takes it for a partial upload.
-    Rect TakeDirtyRect();
+    // The region changed since the last call; the renderer takes it for partial uploads.
+    DirtyRects TakeDirtyRects();
+    const DirtyRects& GetDirtyRects() const { return dirty_; }
+    // The same as one rectangle around it all.
+    Rect TakeDirtyRect() { return TakeDirtyRects().GetBounds(); }
 
     uint64_t GetVersion() const { return version_; }
 
@@ -51,7 +81,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint32_t> pixels_;
-    Rect dirty_;
+    DirtyRects dirty_;
     uint64_t version_ = NextGeomVersion();
 };
 

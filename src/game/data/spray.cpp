@@ -38,10 +38,10 @@ bool Spray::Aim() {
         const float step = 0.5f * paintSphere->radius;
         // Bounded, so one wild frame cannot stall the game.
         const int between = step > 0 ? std::min(static_cast<int>(gap / step), kMaxFill) : 0;
+        // The brush paints them with its own stamp in one pass, each texel once.
         for (int k = 1; k <= between; ++k) {
             const float f = static_cast<float>(k) / static_cast<float>(between + 1);
-            brush.SetPosition(lastSpot_ + (hit.point - lastSpot_) * f);
-            paintSphere->StampNow();
+            paintSphere->QueueStamp(lastSpot_ + (hit.point - lastSpot_) * f);
         }
     }
     brush.SetPosition(hit.point);

@@ -72,6 +72,56 @@ TEST(Paint, IncrementalCountMatchesARecount) {
     EXPECT_EQ(late.GetChangedCount(), truth);
 }
 
+// A stroke paints each texel once against all its spheres: the same texture, counts and return
+// value as its spheres stamped one by one, strokes longer than one pass and a stray NaN centre
+// included; every texel it changed lies in the texture's dirty rectangles.
+TEST(Paint, AStrokeEqualsItsSpheresOneByOne) {
+    Head stroke(96), single(96);
+    for (Head* h : {&stroke, &single}) {
+        h->obj.GetTransform().SetEulerAngles(Vec3(10, -25, 5));
+        h->obj.GetTransform().SetLocalScale(Vec3(1, 1.3f, 1));
+    }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-0.6f, 0.6f);
+    const Rgba colours[] = {kRed, Rgba(0, 0, 1, 1), kWhite};
+    std::vector<Vec3> centres;
+    for (int n = 0; n < 24; ++n) {
+        const Vec3 from(u(rng), u(rng), u(rng)), to(u(rng), u(rng), u(rng));
+        const size_t count = n % 6 == 5 ? 40 : 1 + n % 17;
+        centres.clear();
+        for (size_t k = 0; k < count; ++k)
+            centres.push_back(from + (to - from) * (static_cast<float>(k) / count));
+        if (n == 7)
+            centres[1] = Vec3(NAN, 0, 0);
+        const float radius = 0.08f + 0.05f * (n % 4);
+        const Rgba c = colours[n % 3];
+        const std::vector<uint32_t> before = stroke.paint->GetTexture()->GetPixels();
+        stroke.paint->GetTexture()->TakeDirtyRects();
+        const size_t changed = stroke.paint->Stamp(centres.data(), centres.size(), radius, c);
+        size_t one = 0;
+        for (Vec3 at : centres)
+            one += single.paint->Stamp(at, radius, c);
+        ASSERT_EQ(changed, one) << "stroke " << n;
+        const auto& a = stroke.paint->GetTexture()->GetPixels();
+        ASSERT_EQ(a, single.paint->GetTexture()->GetPixels()) << "stroke " << n;
+        ASSERT_EQ(stroke.counter->GetChangedCount(), single.counter->GetChangedCount());
+        const Texture::DirtyRects dirty = stroke.paint->GetTexture()->TakeDirtyRects();
+        size_t outside = 0;
+        for (size_t t = 0; t < a.size(); ++t) {
+            if (a[t] == before[t])
+                continue;
+            const int x = static_cast<int>(t % 96), y = static_cast<int>(t / 96);
+            outside += std::none_of(dirty.begin(), dirty.end(), [&](const Texture::Rect& r) {
+                return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+            });
+        }
+        ASSERT_EQ(outside, 0u) << "stroke " << n;
+    }
+    std::vector<uint8_t> all(96 * 96, 1);
+    EXPECT_EQ(stroke.counter->GetChangedCount(), CountChanged(*stroke.paint, all));
+    EXPECT_GT(stroke.counter->GetChangedCount(), 0u);
+}
+
 // Every stamp against a plain paint of each surface point: the same texels change, the return
 // value counts them, the dirty rectangle holds them and the counter follows. The stamps mix
 // brushes wholly inside the head, cutting its surface, the clear colour and a turned object.
@@ -116,7 +166,8 @@ TEST_P(PaintStamps, MatchAPlainPaintOfEverySurfacePoint) {
         h.paint->GetTexture()->TakeDirtyRect();
         size_t changed = h.paint->Stamp(at, radius, colours[n % 4]);
         const std::vector<uint32_t>& after = h.paint->GetTexture()->GetPixels();
-        Texture::Rect dirty = h.paint->GetTexture()->TakeDirtyRect();
+        // Every changed texel lies in one of the stamp's few rectangles.
+        const Texture::DirtyRects dirty = h.paint->GetTexture()->TakeDirtyRects();
         size_t diff = 0, outsideDirty = 0, wrong = 0;
         for (size_t t = 0; t < after.size(); ++t) {
             if (expect[t] != ~0u && after[t] != expect[t])
@@ -125,7 +176,9 @@ TEST_P(PaintStamps, MatchAPlainPaintOfEverySurfacePoint) {
                 continue;
             ++diff;
             int x = static_cast<int>(t % res), y = static_cast<int>(t / res);
-            if (x < dirty.x0 || x >= dirty.x1 || y < dirty.y0 || y >= dirty.y1)
+            if (std::none_of(dirty.begin(), dirty.end(), [&](const Texture::Rect& r) {
+                    return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+                }))
                 ++outsideDirty;
         }
         ASSERT_EQ(wrong, 0u) << "stamp " << n;

@@ -309,8 +309,7 @@ TEST_F(PaintingStepTest, ASprayFrameSendsOnlyThePaintedRectangle) {
     using Clock = std::chrono::steady_clock;
     double maxMicros = 0, sumMicros = 0, maxAim = 0;
     SweepTurns(1, 8.0f, [&] {
-        const Texture::Rect r = tex.TakeDirtyRect();
-        const size_t bytes = r.IsEmpty() ? 0 : size_t(r.x1 - r.x0) * size_t(r.y1 - r.y0) * 4;
+        const size_t bytes = tex.TakeDirtyRects().GetArea() * 4;
         maxBytes = std::max(maxBytes, bytes);
         sumBytes += bytes;
         ++frames;
