@@ -31,6 +31,20 @@ void FaceView::VisitRefs(RefVisitor& v) {
     // The run-time feature slots point outside the tree; a clone of a live view keeps them.
 }
 
+Ref<PlayceableView>& FaceView::GetFeatureSlot(PlaceableType type) {
+    switch (type) {
+        case PlaceableType::eyes:
+            return eyes;
+        case PlaceableType::nose:
+            return nose;
+        case PlaceableType::mouth:
+            return mouth;
+        case PlaceableType::ears:
+            break;
+    }
+    return ears;
+}
+
 Face::Face(Level& level, Scene* scene) : curLevel(&level) {
     Scene* target = scene != nullptr ? scene : Scene::Current();
     KELVARA_ASSERT(target != nullptr, "a face is spawned into a scene");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/scene/scene.h"
+#include "game/data/placeable_type.h"
 #include "game/head/target_point.h"
 
 namespace Kelvara {
@@ -63,6 +64,9 @@ public:
     Ref<PlayceableView> nose;
     Ref<PlayceableView> mouth;
     Ref<PlayceableView> ears;
+
+    // The slot that records the placed feature of that kind.
+    Ref<PlayceableView>& GetFeatureSlot(PlaceableType type);
 
     void VisitRefs(RefVisitor& v) override;
 };

@@ -325,22 +325,8 @@ void StepController::PlaceOnFace(PlayceableView& held, const RaycastHit& hit) {
     }
     if (type != PlaceableType::ears)
         DOMove(t, place, kMoveSeconds).OnComplete([] { PublishVibrate(); });
-    if (FaceView* view = curFace != nullptr ? curFace->CurView : nullptr) {
-        switch (type) {
-            case PlaceableType::eyes:
-                view->eyes = &held;
-                break;
-            case PlaceableType::nose:
-                view->nose = &held;
-                break;
-            case PlaceableType::mouth:
-                view->mouth = &held;
-                break;
-            case PlaceableType::ears:
-                view->ears = &held;
-                break;
-        }
-    }
+    if (FaceView* view = curFace != nullptr ? curFace->CurView : nullptr)
+        view->GetFeatureSlot(type) = &held;
     if (Placeable* item = data.AllPlaceAbles->Find(&held)) {
         item->StartPos = place;
         item->OnFace = true;

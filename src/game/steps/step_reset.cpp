@@ -45,20 +45,6 @@ FaceView* ViewAt(const Face* face, int index) {
     return face->Views[size_t(index)];
 }
 
-Ref<PlayceableView>& SlotFor(FaceView& view, PlaceableType type) {
-    switch (type) {
-        case PlaceableType::eyes:
-            return view.eyes;
-        case PlaceableType::nose:
-            return view.nose;
-        case PlaceableType::mouth:
-            return view.mouth;
-        case PlaceableType::ears:
-            break;
-    }
-    return view.ears;
-}
-
 }  // namespace
 
 void StepController::ResetStep() {
@@ -152,7 +138,7 @@ void StepController::ResetPlaceItems() {
     ShowHintWithDelay(kHintDelay);
     FaceView* view = curFace != nullptr ? curFace->CurView : nullptr;
     if (view != nullptr)
-        SlotFor(*view, curStep->placeAbleType) = nullptr;
+        view->GetFeatureSlot(curStep->placeAbleType) = nullptr;
     bus.GameStepsEvents.StepDoneButtonChangeState.Publish(false, true);
     static const std::string kNoText;
     bus.GameStepsEvents.HitLblChangeState.Publish(false, kNoText);

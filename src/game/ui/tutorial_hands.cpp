@@ -63,15 +63,10 @@ void UIManager::InfinityHandStateChange(bool show) {
     InfinityHandHint* hint = mainScreen->handInfinityHint;
     if (hint == nullptr || hint->canvasGroup == nullptr)
         return;
-    CanvasGroup& group = *hint->canvasGroup;
-    SceneObject& obj = hint->GetGameObject();
-    if (show) {
-        group.alpha = 0;
-        obj.SetActive(true);
-        DOFade(group, 1, kFadeSeconds);
-        return;
-    }
-    DOFade(group, 0, kFadeSeconds).OnComplete([&obj] { obj.SetActive(false); });
+    if (show)
+        FadeIn(*hint->canvasGroup, hint->GetGameObject(), kFadeSeconds);
+    else
+        FadeOut(*hint->canvasGroup, hint->GetGameObject(), kFadeSeconds);
 }
 
 }  // namespace Kelvara

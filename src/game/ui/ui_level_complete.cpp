@@ -64,17 +64,7 @@ TaskResultIcon* IconFor(const LevelTasksResultsPanel& panel, const Step& step) {
 PlayceableView* FeatureFor(FaceView* view, const Step& step) {
     if (view == nullptr || step.type != StepType::placeItems)
         return nullptr;
-    switch (step.placeAbleType) {
-        case PlaceableType::eyes:
-            return view->eyes;
-        case PlaceableType::nose:
-            return view->nose;
-        case PlaceableType::mouth:
-            return view->mouth;
-        case PlaceableType::ears:
-            return view->ears;
-    }
-    return nullptr;
+    return view->GetFeatureSlot(step.placeAbleType);
 }
 
 // A done task: its tick, a strong shake, and its icon joins the coin sources. A failed one: its
