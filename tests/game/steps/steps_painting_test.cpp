@@ -112,10 +112,7 @@ protected:
     }
 
     static std::unique_ptr<SceneObject> Build(const char* json) {
-        auto root = SceneObject::CreateTemplate("Face");
-        std::string error;
-        EXPECT_TRUE(BuildFaceViewTemplate(*root, Json::Value::parse(json), error)) << error;
-        return root;
+        return Testing::BuildFaceTemplate(json);
     }
     Step& AddStep(StepType type, const SceneObject* face) {
         Step& s = level_.steps.emplace_back();
