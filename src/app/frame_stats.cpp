@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace Kelvara {
 
-void FrameStats::FrameStarted(double playerSeconds, int level, int levelCount) {
+void FrameStats::FrameStarted(double playerSeconds, int level, int levelCount, Place place) {
     const Clock::time_point now = Clock::now();
     levels_ = level;
     if (levelCount != levelCount_) {
@@ -15,6 +16,8 @@ void FrameStats::FrameStarted(double playerSeconds, int level, int levelCount) {
             worstLoading_ = std::max(worstLoading_, f);
             f = -1;
         }
+        // So was the frame that just ended, where the new level's objects ran their Start.
+        loadingAhead_ = true;
     }
     if (!started_) {
         started_ = true;
@@ -27,14 +30,33 @@ void FrameStats::FrameStarted(double playerSeconds, int level, int levelCount) {
     ++frames_;
     total_ += frame;
     const double settled = pending_[0];
+    const Place settledPlace = pendingPlace_[0];
     pending_[0] = pending_[1];
+    pendingPlace_[0] = pendingPlace_[1];
     pending_[1] = frame;
-    if (settled > 1e-3)
-        ++overBudget_;
+    pendingPlace_[1] = place;
+    if (std::exchange(loadingAhead_, false)) {
+        worstLoading_ = std::max(worstLoading_, frame);
+        pending_[1] = -1;
+    }
+    if (settled >= 0)
+        CountPlay(settled, settledPlace);
     if (settled > worst_) {
         worst_ = settled;
         worstLevel_ = level;
     }
+}
+
+void FrameStats::CountPlay(double seconds, const Place& place) {
+    if (seconds > 1e-3)
+        ++overBudget_;
+    if (seconds <= slowest_.back().seconds)
+        return;
+    // A short sorted list: the new frame slides in above the first one it beats.
+    auto at = std::find_if(slowest_.begin(), slowest_.end(),
+                           [seconds](const Slow& s) { return seconds > s.seconds; });
+    std::move_backward(at, slowest_.end() - 1, slowest_.end());
+    *at = Slow{seconds, frames_ - 2, place};
 }
 
 FrameStats::~FrameStats() {
@@ -49,6 +71,14 @@ FrameStats::~FrameStats() {
         static_cast<unsigned long long>(frames_), 1e6 * total_ / double(frames_), 1e6 * worst_,
         worstLevel_, static_cast<unsigned long long>(overBudget_), 1e6 * worstLoading_, levels_,
         wall);
+    for (const Slow& s : slowest_) {
+        if (s.seconds <= 0)
+            break;
+        std::fprintf(
+            stderr, "frame stats: slow frame %llu: %.1f us, level slot %d, step %d (%.*s)\n",
+            static_cast<unsigned long long>(s.frame), 1e6 * s.seconds, s.place.level, s.place.step,
+            static_cast<int>(s.place.stepType.size()), s.place.stepType.data());
+    }
 }
 
 }  // namespace Kelvara

@@ -8,6 +8,7 @@
 #include "app/autoplayer.h"
 #include "app/frame_stats.h"
 #include "app/options.h"
+#include "engine/audio/audio.h"
 #include "engine/base/clock.h"
 #include "engine/base/resources.h"
 #include "engine/physics/physics.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/ui_text.h"
 #include "game/assembly/game_content.h"
 #include "game/assembly/game_scene.h"
+#include "game/data/level.h"
 #include "game/debug/state_dump.h"
 #include "game/state/game_data.h"
 
@@ -30,6 +32,7 @@ bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
     // Bad content stops the start with its message instead of an empty room.
     if (GetGameContent(error) == nullptr)
         return false;
+    Audio::PrepareBuiltinClips();
     // Only a run that draws needs the font; headless lays out buttons without text metrics.
     if (options.backend != BackendKind::Headless) {
         UiFont::SetPath(Resources::AssetsRoot() / "fonts" / "DejaVuSans-Bold.ttf");
@@ -89,9 +92,15 @@ bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
         if (const char* want = std::getenv("KELVARA_FRAME_STATS"); want != nullptr && *want)
             stats = std::make_shared<FrameStats>();
         hooks.frameStart = [player, before, stats, playerSeconds = 0.0]() mutable {
-            if (stats)
-                stats->FrameStarted(playerSeconds, player->GetLevelsFinished(),
-                                    GameData::Instance().LevelCount);
+            if (stats) {
+                const GameData& data = GameData::Instance();
+                FrameStats::Place place{data.LevelIndex, -1, {}};
+                if (data.CurStep != nullptr)
+                    place = {data.LevelIndex, data.CurStep->index,
+                             StepTypeName(data.CurStep->type)};
+                stats->FrameStarted(playerSeconds, player->GetLevelsFinished(), data.LevelCount,
+                                    place);
+            }
             if (before)
                 before();
             const auto start = FrameStats::Clock::now();

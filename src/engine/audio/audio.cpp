@@ -76,6 +76,10 @@ const AudioClip* Audio::FindClip(std::string_view name) {
     return it == s.clips.end() ? nullptr : &it->second;
 }
 
+void Audio::PrepareBuiltinClips() {
+    MakeBuiltins(State());
+}
+
 void Audio::AddClip(AudioClip clip) {
     AudioState& s = State();
     MakeBuiltins(s);

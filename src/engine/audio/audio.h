@@ -54,6 +54,9 @@ AudioDevice& GetDevice();
 // Clips by name. The built-in ones ("put", "pick", "snap", "spray", "coin", "click", "whoosh",
 // "success") are synthesised on first use; AddClip adds or replaces one.
 const AudioClip* FindClip(std::string_view name);
+// Synthesises the built-in clips now, at start-up, so the first sound of play does not
+// stall its frame by several milliseconds.
+void PrepareBuiltinClips();
 void AddClip(AudioClip clip);
 std::vector<std::string> GetClipNames();
 }  // namespace Audio
