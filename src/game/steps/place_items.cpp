@@ -44,12 +44,13 @@ void SendBack(PlayceableView& held, Vec3 to) {
 }
 
 // The face view's mesh bounds in its own coordinates, measured again: sculpting moved it.
+// Measured beside the mesh, not stored in it: storing marks the mesh changed, and everything
+// built from it (the paint surface, the collider's tree) would be built again for nothing.
 bool MeshBounds(const FaceView& view, Bounds& out) {
-    Mesh* mesh = view.filter != nullptr ? view.filter->GetMesh() : nullptr;
+    const Mesh* mesh = view.filter != nullptr ? view.filter->GetMesh() : nullptr;
     if (mesh == nullptr)
         return false;
-    mesh->RecalculateBounds();
-    out = mesh->GetBounds();
+    out = Bounds::FromPoints(mesh->GetPositions());
     return true;
 }
 

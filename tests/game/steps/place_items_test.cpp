@@ -556,9 +556,14 @@ TEST_F(PlaceItemsTest, TheFirstLevelsHintGhostLivesFromThePickToTheDrop) {
     GameData::Instance().needShowHints = true;
     StartAtEyes();
     PlayceableView* eyes = ItemOf(1);
+    // Placing the ghost measures the head without marking its mesh changed: a change would
+    // build the paint surface and the collider's tree again.
+    ASSERT_NE(Head().filter->GetMesh(), nullptr);
+    const uint64_t meshVersion = Head().filter->GetMesh()->GetVersion();
     Input::FeedPointerDown(ScreenOf(eyes->GetTransform().GetPosition()));
     Wait(0.12);
     ASSERT_NE(controller_->hintEyes, nullptr);
+    EXPECT_EQ(Head().filter->GetMesh()->GetVersion(), meshVersion);
     PlayceableView* ghost = controller_->hintEyes;
     EXPECT_FALSE(ghost->col->IsEnabled());
     EXPECT_EQ(ghost->renderers[0]->GetMaterialCount(), 2u);
