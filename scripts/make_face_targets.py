@@ -84,7 +84,12 @@ def targets(level_id, order):
     round_ = (level_id - 1) // len(SHAPES)
     strength = 0.7 + 0.45 * (level_id - 1) / 30 + (0.0, -0.05, 0.05, 0.0)[round_ % 4]
     lean = (0.0, 0.06, -0.09, 0.13)[round_ % 4]  # the head tips a little left or right
-    half = 2 * HALF if level_id == UNHALVED_LEVEL else HALF
+    half = HALF
+    if level_id == UNHALVED_LEVEL:
+        # Its points start out on the lattice, twice as far out: the head is brought in from
+        # there, or it would outgrow the spray's reach, and its shape is a gentler one.
+        half = 1.5 * HALF
+        strength *= 0.4
     records = []
     for index in order:
         gx, gy = POINTS[index]

@@ -52,9 +52,9 @@ CONTOURS = {"long face": 0, "tall dome": 0, "egg head": 1, "pointed chin": 1, "m
 # id, tier, emotion, celebrity, colour, eyes, brows, nose, mouth, ears (None: no such task)
 LEVELS = [
     (1, 0, "happy", None, "Coral", "Eyes3", -1, "Nose0", "Mouth1", "Ears0"),
-    (2, 0, "cute", None, "Lemon", "Eyes2", 0, "Nose1", "Mouth3", None),
-    (3, 1, "hello", None, "Lilac", "Eyes6", 1, None, "Mouth2", None),
-    (4, 1, "evil", None, "Rose", "Eyes2", 2, "Nose4", "Mouth5", "Ears1"),
+    (2, 0, "evil", None, "Lemon", "Eyes2", 0, "Nose1", "Mouth3", None),
+    (3, 1, "cute", None, "Lilac", "Eyes6", 1, None, "Mouth2", None),
+    (4, 1, "hello", None, "Rose", "Eyes2", 2, "Nose4", "Mouth5", "Ears1"),
     (5, 1, "what", None, "Lemon", "Eyes3", 0, "Nose2", "Mouth3", None),
     (6, 1, "happy", None, "Coral", "Eyes6", -1, "Nose1", "Mouth2", "Ears2"),
     (7, 1, "cute", None, "Lilac", "Eyes3", 1, "Nose0", "Mouth1", "Ears3"),
