@@ -16,6 +16,7 @@ The sculpting targets grow with the level on their own (more points, further off
 make_face_targets.py.
 
 Run from the repository root: python3 scripts/make_levels.py
+(--check: write nothing, fail when assets/levels.json is not what the table makes)
 """
 import json
 import math
@@ -324,8 +325,15 @@ def main():
         buttons.append(b)
     levels = [level_json(r, cat, buttons) for r in LEVELS]
     check(levels, LEVELS, cat, buttons)
+    text = json.dumps({"levels": levels}, indent=1) + "\n"
+    if "--check" in sys.argv[1:]:
+        with open(OUT) as f:
+            if f.read() != text:
+                sys.exit("make_levels: assets/levels.json differs from the table in "
+                         "scripts/make_levels.py: edit the table and run the script")
+        return
     with open(OUT, "w") as f:
-        f.write(json.dumps({"levels": levels}, indent=1) + "\n")
+        f.write(text)
     for r in LEVELS:
         target = next(b for b in buttons if b["short"] == r[4])
         print("level %2d tier %d %-10s nearest decoy %-10s %5.1f" %
