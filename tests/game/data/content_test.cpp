@@ -230,6 +230,25 @@ TEST(Content, BadCatalogueEntriesAreNamed) {
               std::string::npos)
         << error;
 
+    // A template whose number is not its place in its list: the row would score it wrongly.
+    const std::pair<std::pair<const char*, const char*>, const char*> places[] = {
+        {{"PaintColorButtonSky", "buttonIndex"},
+         "prefabs: \"painColorButtonPrefabs\" entry 5: \"PaintColorButtonSky\" has "
+         "\"buttonIndex\" 4, not its place 5"},
+        {{"Mouth2", "index"}, "prefabs: \"mouthesPrefabs\" entry 2: \"Mouth2\" has \"index\" 1"},
+    };
+    for (const auto& [edit, message] : places) {
+        catJson = ReadAsset("catalogue.json");
+        for (auto& t : catJson["templates"])
+            if (t["name"] == edit.first)
+                t[edit.second] = t[edit.second].get<int>() - 1;
+        EXPECT_EQ(
+            Catalogue::Load(catJson, "assets/catalogue.json", DefaultTemplateBuilders(), &error),
+            nullptr)
+            << edit.first;
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
+
     catJson = ReadAsset("catalogue.json");
     catJson["templates"][1]["deformationPoints"][0]["index"] = 27;
     EXPECT_EQ(Catalogue::Load(catJson, "assets/catalogue.json", DefaultTemplateBuilders(), &error),
