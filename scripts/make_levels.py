@@ -222,7 +222,7 @@ def written_hints(row, buttons):
 
     feature("eyes", eyes, EYES, ["Find the %s eyes", "Now the eyes: %s ones",
                                  "%s eyes go on next"],
-            ["%s eyes, not %s", "Mind the colour: %s eyes, not %s",
+            ["%s eyes, not the %s ones", "Mind the colour: %s eyes, not %s",
              "The %s eyes. The %s ones are a trap"])
     feature("nose", nose, NOSES, ["A %s nose next", "Now a %s nose",
                                   "Pop a %s nose in the middle"], [])
