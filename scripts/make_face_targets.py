@@ -72,14 +72,24 @@ def points_for(level_id):
     return sorted(POINTS)
 
 
-def targets(level_id, order):
+def shape_name(level_id):
+    """The base shape of a level's head; the level script names it in the sculpting hint."""
     names = list(SHAPES)
-    shape = SHAPES[names[(level_id - 1) % len(names)]]
+    return names[(level_id - 1) % len(names)]
+
+
+def targets(level_id, order):
+    shape = SHAPES[shape_name(level_id)]
     # Each round of ten levels plays the shapes again, further off and leaning more.
-    round_ = (level_id - 1) // len(names)
+    round_ = (level_id - 1) // len(SHAPES)
     strength = 0.7 + 0.45 * (level_id - 1) / 30 + (0.0, -0.05, 0.05, 0.0)[round_ % 4]
     lean = (0.0, 0.06, -0.09, 0.13)[round_ % 4]  # the head tips a little left or right
-    half = 2 * HALF if level_id == UNHALVED_LEVEL else HALF
+    half = HALF
+    if level_id == UNHALVED_LEVEL:
+        # Its points start out on the lattice, twice as far out: the head is brought in from
+        # there, or it would outgrow the spray's reach, and its shape is a gentler one.
+        half = 1.5 * HALF
+        strength *= 0.4
     records = []
     for index in order:
         gx, gy = POINTS[index]
@@ -89,7 +99,7 @@ def targets(level_id, order):
         y = max(MIN_Y, min(MAX_Y, gy * half + dy))
         records.append({"index": index, "pos": {"x": round(x, 4), "y": round(y, 4),
                                                  "z": FRONT_Z}})
-    return records, names[(level_id - 1) % len(names)]
+    return records, shape_name(level_id)
 
 
 def main():

@@ -69,6 +69,30 @@ bool ResolveList(const Catalogue& cat, const Json::Value& prefabs, const char* f
     return true;
 }
 
+// The row is built from a list's places and scored by the number the template carries: a
+// template whose number is not its place would score the wrong choice as right.
+bool CheckPlaces(const Json::Value& templates, const Json::Value& prefabs, const char* field,
+                 const char* key, std::string& what) {
+    const Json::Value& list = prefabs[field];
+    for (size_t i = 0; i < list.size(); ++i) {
+        for (const Json::Value& t : templates) {
+            if (!t.is_object() || t.value("name", Json::Value()) != list[i])
+                continue;
+            auto number = t.find(key);
+            const std::optional<int64_t> n =
+                number != t.end() ? Json::ToInteger(*number) : std::nullopt;
+            if (n && *n == int64_t(i))
+                break;
+            what = std::string("prefabs: \"") + field + "\" entry " + std::to_string(i) + ": \"" +
+                   Json::Clip(list[i].get<std::string>()) + "\" has \"" + key + "\" " +
+                   (number != t.end() ? Json::Brief(*number) : std::string("missing")) +
+                   ", not its place " + std::to_string(i);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Catalogue> Catalogue::Load(const Json::Value& json, std::string_view source,
@@ -136,7 +160,12 @@ std::unique_ptr<Catalogue> Catalogue::Load(const Json::Value& json, std::string_
                     p.painColorButtonPrefabs, what) &&
         ResolveOne(*cat, *prefabs, "characterPrefab", "character", p.characterPrefab, what) &&
         ResolveOne(*cat, *prefabs, "tappingHandPrefab", "tappingHand", p.tappingHandPrefab, what) &&
-        ResolveList(*cat, *prefabs, "earsPrefabs", "ears", p.earsPrefabs, what);
+        ResolveList(*cat, *prefabs, "earsPrefabs", "ears", p.earsPrefabs, what) &&
+        CheckPlaces(*templates, *prefabs, "eyesPrefabs", "index", what) &&
+        CheckPlaces(*templates, *prefabs, "nosesPrefabs", "index", what) &&
+        CheckPlaces(*templates, *prefabs, "mouthesPrefabs", "index", what) &&
+        CheckPlaces(*templates, *prefabs, "earsPrefabs", "index", what) &&
+        CheckPlaces(*templates, *prefabs, "painColorButtonPrefabs", "buttonIndex", what);
     if (!ok)
         return fail("", what);
     return cat;

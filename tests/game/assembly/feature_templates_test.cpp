@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,12 +146,23 @@ TEST(FeatureTemplates, EveryShippedFeatureBuildsWithItsParts) {
             ++seen;
         }
     }
-    EXPECT_EQ(seen, 19);
-    // Each look of the shipped catalogue is a different one.
-    std::vector<std::string> eyeStyles;
-    for (const SceneObject* eyes : cat.prefabs.eyesPrefabs)
-        eyeStyles.push_back(eyes->GetComponent<FeatureParts>()->style);
-    EXPECT_EQ(eyeStyles, (std::vector<std::string>{"round", "big", "sleepy", "happy", "narrow"}));
+    EXPECT_EQ(seen, 22);
+    // Each template of a kind looks different from the others: a look-alike differs at least
+    // in its colour.
+    for (const char* kindName : {"eyes", "nose", "mouth", "ears"}) {
+        std::set<std::string> looks;
+        for (const SceneObject* item : *cat.FindPlaceableList(kindName)) {
+            const Catalogue::Entry* entry = cat.FindEntry(item->GetName());
+            std::string look = item->GetComponent<FeatureParts>()->style;
+            for (const MeshRenderer* r : item->GetComponent<FeatureParts>()->renderers)
+                for (const Material& m : r->GetMaterials()) {
+                    const Rgba c = m.GetColor();
+                    look += " " + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+                            std::to_string(c.b);
+                }
+            EXPECT_TRUE(looks.insert(look).second) << entry->name << " looks like another";
+        }
+    }
 }
 
 TEST(FeatureTemplates, ACloneKnowsItsOwnParts) {

@@ -1,7 +1,12 @@
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,85 @@ TEST(Content, TheShippedLevelsLoadWithTheirShape) {
     EXPECT_NE(sculpt->FindDescendant("DeformationPoint8"), nullptr);
 }
 
+// What makes the 31 levels a game: every level its own head and words, every emotion and
+// feature, celebrities, levels without a nose or ears, and colours that get harder to tell apart.
+TEST(Content, TheShippedLevelsAreAProgression) {
+    std::string error;
+    auto content = LoadGameContent(kAssets, &error);
+    ASSERT_NE(content, nullptr) << error;
+    const auto& levels = content->levels->levels;
+    const PrefabsSO& prefabs = content->catalogue->prefabs;
+    std::set<std::vector<int>> heads;
+    std::set<std::vector<std::string>> hintSets;
+    std::set<EmotionType> emotions;
+    std::map<std::string, std::set<int>> targets;  // by kind, "colour" included
+    int celebrities = 0, noNose = 0, noEars = 0;
+    for (const Level& lv : levels) {
+        std::vector<int> head{int(lv.emotionType), lv.isCelebrity};
+        std::vector<std::string> hints;
+        for (const Step& s : lv.steps) {
+            EXPECT_FALSE(s.hintText.empty()) << "level " << lv.id << " step " << s.index;
+            hints.push_back(s.hintText);
+            if (s.type == StepType::painting)
+                targets["colour"].insert(s.targetIndex);
+            if (s.type == StepType::placeItems)
+                targets[std::string(PlaceableTypeName(s.placeAbleType))].insert(s.targetIndex);
+            if (s.type == StepType::painting || s.type == StepType::placeItems) {
+                head.push_back(int(s.placeAbleType) * 100 + s.targetIndex);
+                head.push_back(s.browsIndex);
+            }
+        }
+        EXPECT_TRUE(heads.insert(head).second) << "level " << lv.id << " repeats a head";
+        EXPECT_TRUE(hintSets.insert(hints).second) << "level " << lv.id << " repeats hints";
+        emotions.insert(lv.emotionType);
+        celebrities += lv.isCelebrity;
+        noNose += !lv.haveNose;
+        noEars += !lv.haveEars;
+    }
+    EXPECT_EQ(emotions.size(), 5u);
+    EXPECT_GE(celebrities, 3);
+    EXPECT_GT(noNose, 0);
+    EXPECT_GT(noEars, 0);
+    EXPECT_EQ(levels[29].id, 30);  // the level whose points start on the lattice
+    const std::pair<const char*, size_t> kinds[] = {
+        {"colour", prefabs.painColorButtonPrefabs.size()},
+        {"eyes", prefabs.eyesPrefabs.size()},
+        {"nose", prefabs.nosesPrefabs.size()},
+        {"mouth", prefabs.mouthesPrefabs.size()},
+        {"ears", prefabs.earsPrefabs.size()}};
+    for (const auto& [kind, count] : kinds)
+        EXPECT_EQ(targets[kind].size(), count) << "not every " << kind << " is ever the target";
+
+    // How close the nearest colour the row can offer beside the target is: decoys come from
+    // every place but the last.
+    const Json::Value cat = ReadAsset("catalogue.json");
+    std::vector<std::array<double, 3>> palette;
+    for (const auto& name : cat["prefabs"]["painColorButtonPrefabs"])
+        for (const auto& t : cat["templates"])
+            if (t["name"] == name)
+                palette.push_back({t["color"][0].get<double>(), t["color"][1].get<double>(),
+                                   t["color"][2].get<double>()});
+    auto gap = [&](const Level& lv) {
+        const int target = lv.steps[2].targetIndex;
+        double nearest = 1e9;
+        for (size_t i = 0; i + 1 < palette.size(); ++i) {
+            if (int(i) == target)
+                continue;
+            double d = 0;
+            for (int c = 0; c < 3; ++c)
+                d += std::pow(palette[i][c] - palette[size_t(target)][c], 2);
+            nearest = std::min(nearest, std::sqrt(d));
+        }
+        return nearest;
+    };
+    double early = 0, late = 0;
+    for (size_t i = 0; i < 10; ++i) {
+        early += gap(levels[i]);
+        late += gap(levels[levels.size() - 1 - i]);
+    }
+    EXPECT_LT(late, 0.8 * early) << "the last levels' colours are no closer to their decoys";
+}
+
 // Each case breaks the shipped levels in one place; the message must name the place.
 struct BadLevels {
     const char* what;
@@ -88,13 +172,13 @@ TEST(Content, BadLevelDataNamesTheFileTheLevelTheStepAndTheField) {
         {"bad emotion", [](Json::Value& j) { j["levels"][7]["emotionType"] = "sad"; },
          "level 7: \"emotionType\": unknown emotion \"sad\""},
         {"target out of range",
-         [](Json::Value& j) { j["levels"][0]["steps"][3]["targetIndex"] = 5; },
-         "level 0: step 3: \"targetIndex\": 5 is outside the 5 eyes templates"},
+         [](Json::Value& j) { j["levels"][0]["steps"][3]["targetIndex"] = 7; },
+         "level 0: step 3: \"targetIndex\": 7 is outside the 7 eyes templates"},
         {"brows out of range", [](Json::Value& j) { j["levels"][0]["steps"][3]["browsIndex"] = 3; },
          "level 0: step 3: \"browsIndex\": 3 is not -1 or one of the 3 brows of"},
         {"colour out of range",
          [](Json::Value& j) { j["levels"][2]["steps"][2]["targetIndex"] = -1; },
-         "level 2: step 2: \"targetIndex\": -1 is outside the 6 colour buttons"},
+         "level 2: step 2: \"targetIndex\": -1 is outside the 10 colour buttons"},
         {"typo in a field", [](Json::Value& j) { j["levels"][3]["steps"][0]["hinText"] = "x"; },
          "level 3: step 0: unknown field \"hinText\""},
         {"last step not a feature",
@@ -145,6 +229,25 @@ TEST(Content, BadCatalogueEntriesAreNamed) {
                          "template named \"EyesMissing\""),
               std::string::npos)
         << error;
+
+    // A template whose number is not its place in its list: the row would score it wrongly.
+    const std::pair<std::pair<const char*, const char*>, const char*> places[] = {
+        {{"PaintColorButtonSky", "buttonIndex"},
+         "prefabs: \"painColorButtonPrefabs\" entry 5: \"PaintColorButtonSky\" has "
+         "\"buttonIndex\" 4, not its place 5"},
+        {{"Mouth2", "index"}, "prefabs: \"mouthesPrefabs\" entry 2: \"Mouth2\" has \"index\" 1"},
+    };
+    for (const auto& [edit, message] : places) {
+        catJson = ReadAsset("catalogue.json");
+        for (auto& t : catJson["templates"])
+            if (t["name"] == edit.first)
+                t[edit.second] = t[edit.second].get<int>() - 1;
+        EXPECT_EQ(
+            Catalogue::Load(catJson, "assets/catalogue.json", DefaultTemplateBuilders(), &error),
+            nullptr)
+            << edit.first;
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
 
     catJson = ReadAsset("catalogue.json");
     catJson["templates"][1]["deformationPoints"][0]["index"] = 27;
