@@ -59,12 +59,15 @@ public:
     // whether the surface is complete. Until then IsBuilt is false and the surface must not
     // be read.
     void BeginBuild(const Mesh& mesh, int width, int height);
+    // What a build needs from the UVs alone (which triangle owns each texel), worked out now
+    // and kept for the builds of every mesh with the same UVs and triangles: for a loading
+    // screen, so the build after the mesh is shaped only places its points.
+    static void PrepareLayout(const Mesh& mesh, int width, int height);
     bool AdvanceBuild(Clock::time_point deadline);
     bool IsBuilding() const { return builder_ != nullptr; }
-    // Whether the last build (or the one under way) was made from these UVs and triangles.
-    bool BuiltFrom(const std::vector<Vec2>& uvs, const std::vector<uint32_t>& indices) const {
-        return uvs == uvs_ && indices == indices_;
-    }
+    // Whether the surface was built from these UVs and triangles.
+    bool BuiltFrom(const std::vector<Vec2>& uvs, const std::vector<uint32_t>& indices) const;
+    struct UvLayout;
 
     PaintSurface();
     PaintSurface(PaintSurface&&) noexcept;
@@ -98,8 +101,7 @@ private:
     friend class PaintCounter;
     struct Builder;
     std::unique_ptr<Builder> builder_;
-    std::vector<Vec2> uvs_;  // what the surface is built from
-    std::vector<uint32_t> indices_;
+    std::shared_ptr<const UvLayout> layout_;  // what the surface is built from
     int width_ = 0, height_ = 0;
     Vec3 gridMin_{0}, cellSize_{1};
     Vec3 reach_{0};  // how far a cell's box may stick out of its grid cell
@@ -157,7 +159,9 @@ public:
     // a head shown a moment before it is sprayed is ready by the first stamp; a stamp before
     // then finishes the build at once.
     void BuildAhead(double seconds);
-    static constexpr double kBuildAheadSeconds = 0.4e-3;
+    // Rasterises the UVs of the object's mesh now (see PaintSurface::PrepareLayout).
+    void PrepareLayout();
+    static constexpr double kBuildAheadSeconds = 0.5e-3;
     void Update() override;
     const PaintSurface& GetSurface() const { return surface_; }
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/base/log.h"
 #include "engine/geom/internal/paint_registry.h"
@@ -99,47 +101,115 @@ std::vector<uint8_t> PaintSurface::RasteriseCoverage(const std::vector<Vec2>& uv
     return owned;
 }
 
+// The surface point of every covered texel, by texel: kept between builds, since a fresh
+// buffer of this size costs the build thousands of page faults. A build takes it for its
+// time and gives it back, so two builds at once never share it.
+namespace {
+struct TexelPoints {
+    std::unique_ptr<Vec3[]> points;  // not cleared: only covered texels are read
+    size_t size = 0;
+};
+TexelPoints& SpareTexelPoints() {
+    static TexelPoints spare;
+    return spare;
+}
+
+// The big arrays of the last surface that went away (the head of the level before): the
+// next build fills them instead of faulting in fresh pages.
+struct SpareArrays {
+    std::vector<PaintSurface::BlockTexels> blocks;
+    std::vector<PaintSurface::BlockPoints> blockPoints;
+    std::vector<glm::vec4> blockSphere;
+    std::vector<uint32_t> order;
+    std::vector<uint8_t> coverage;
+};
+SpareArrays& Spares() {
+    static SpareArrays spares;
+    return spares;
+}
+template <class T>
+void KeepLarger(std::vector<T>& from, std::vector<T>& into) {
+    if (from.capacity() > into.capacity())
+        into.swap(from);
+}
+}  // namespace
+
+// The part of a build that depends on the UVs alone: which triangle owns each texel, and where
+// in it. Every head of the game shares one layout, so the last one is kept and a build from
+// the same UVs only places its points.
+struct PaintSurface::UvLayout {
+    int width = 0, height = 0;
+    std::vector<Vec2> uvs;
+    std::vector<uint32_t> indices;
+    std::vector<uint8_t> coverage;
+    std::vector<uint32_t> triangle;  // of each covered texel: its first index in `indices`
+    std::vector<Vec3> weights;       // and its barycentric weights
+
+    bool Matches(const std::vector<Vec2>& u, const std::vector<uint32_t>& i, int w, int h) const {
+        return width == w && height == h && uvs == u && indices == i;
+    }
+    void Start(std::vector<Vec2> u, std::vector<uint32_t> i, int w, int h) {
+        width = w;
+        height = h;
+        uvs = std::move(u);
+        indices = std::move(i);
+        const size_t total = static_cast<size_t>(w) * h;
+        coverage.assign(total, 0);
+        triangle.resize(total);
+        weights.resize(total);
+    }
+    void Rasterise(size_t t) {
+        RasteriseTriangle(uvs, indices, t, width, height, coverage,
+                          [&](uint32_t texel, const uint32_t*, Vec3 w) {
+                              triangle[texel] = static_cast<uint32_t>(3 * t);
+                              weights[texel] = w;
+                          });
+    }
+};
+
+namespace {
+std::shared_ptr<const PaintSurface::UvLayout>& KeptLayout() {
+    static std::shared_ptr<const PaintSurface::UvLayout> kept;
+    return kept;
+}
+}  // namespace
+
 // The build's working state between frames: the mesh's data as it was at the start, the
-// texels found so far and where each phase stands.
+// surface points found so far and where each phase stands.
 struct PaintSurface::Builder {
-    enum class Phase {
-        raster,
-        bounds,
-        rowCount,
-        byRow,
-        rows,
-        runs,
-        blocks,
-        rects,
-        spheres,
-        order,
-        finish,
-    };
-    Phase phase = Phase::raster;
+    enum class Phase { layout, points, groups, blocks, rects, finish };
+    Phase phase = Phase::layout;
     bool entered = false;  // the phase's set-up has run
+    bool worked = false;   // something was done in this slice
     size_t cursor = 0;
     int width = 0, height = 0;
     std::vector<Vec3> positions;
-    std::vector<Vec2> uvs;
-    std::vector<uint32_t> indices;
-    bool hasUvs = false;
+    std::shared_ptr<const UvLayout> layout;  // known already, or
+    std::shared_ptr<UvLayout> newLayout;     // rasterised by this build
 
-    std::vector<Vec3> points;
-    std::vector<uint32_t> texels;
-    Vec3 lo{0}, hi{0};
+    TexelPoints texelPoints;
+    Vec3* at = nullptr;  // the surface point of texel t, where covered
+    Vec3 lo{INFINITY}, hi{-INFINITY};
+    size_t covered = 0;
     size_t cells = 0;
-    std::vector<uint32_t> rowStart, fill, byRow, atX, sorted;
-    std::vector<Vec3> orderedPoints;
-    std::vector<uint32_t> orderedTexels;
-    size_t next = 0;
-    // Runs of the same aligned eight texels become one block, in the cell of their middle.
+    // The covered lanes of one aligned group of eight texels that sit in one cell.
     struct Proto {
-        uint32_t cell, begin, end;  // texels sorted[begin, end)
+        uint32_t cell, first, lanes;
     };
     std::vector<Proto> protos;
+    std::vector<uint32_t> byCell;  // protos in cell order
 
+    Builder() : texelPoints(std::exchange(SpareTexelPoints(), TexelPoints{})) {}
+    ~Builder() {
+        if (texelPoints.size > SpareTexelPoints().size)
+            SpareTexelPoints() = std::move(texelPoints);
+    }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    Vec3 perCell{1};  // cells per unit along each axis
     uint32_t CellOf(const PaintSurface& s, Vec3 p) const {
-        Vec3 g = (p - s.gridMin_) / s.cellSize_;
+        Vec3 g = (p - s.gridMin_) * perCell;
         int c[3];
         for (int a = 0; a < 3; ++a)
             c[a] = std::clamp(static_cast<int>(g[a]), 0, s.dims_[a] - 1);
@@ -152,11 +222,14 @@ struct PaintSurface::Builder {
               Body&& body) {
         if (phase != p)
             return true;
+        if (!entered && worked && Clock::now() >= deadline)
+            return false;  // the set-up waits for the next slice
         if (!entered) {
             setup();
             entered = true;
             cursor = 0;
         }
+        worked = true;
         if (!RunUntil(cursor, end, deadline, chunk, body))
             return false;
         phase = static_cast<Phase>(static_cast<int>(p) + 1);
@@ -169,11 +242,43 @@ struct PaintSurface::Builder {
 PaintSurface::PaintSurface() = default;
 PaintSurface::PaintSurface(PaintSurface&&) noexcept = default;
 PaintSurface& PaintSurface::operator=(PaintSurface&&) noexcept = default;
-PaintSurface::~PaintSurface() = default;
+PaintSurface::~PaintSurface() {
+    SpareArrays& spare = Spares();
+    KeepLarger(blocks_, spare.blocks);
+    KeepLarger(blockPoints_, spare.blockPoints);
+    KeepLarger(blockSphere_, spare.blockSphere);
+    KeepLarger(order_, spare.order);
+    KeepLarger(coverage_, spare.coverage);
+}
 
 void PaintSurface::Build(const Mesh& mesh, int width, int height) {
     BeginBuild(mesh, width, height);
     AdvanceBuild(Clock::time_point::max());
+}
+
+namespace {
+std::vector<Vec2> UvsOf(const Mesh& mesh) {
+    if (mesh.GetUVs().size() == mesh.GetPositions().size())
+        return mesh.GetUVs();
+    return {};  // nothing is covered
+}
+}  // namespace
+
+void PaintSurface::PrepareLayout(const Mesh& mesh, int width, int height) {
+    std::vector<uint32_t> indices = mesh.GetAllIndices();
+    std::vector<Vec2> uvs = UvsOf(mesh);
+    std::shared_ptr<const UvLayout>& kept = KeptLayout();
+    if (kept == nullptr || !kept->Matches(uvs, indices, width, height)) {
+        auto layout = std::make_shared<UvLayout>();
+        layout->Start(std::move(uvs), std::move(indices), width, height);
+        for (size_t t = 0; t < layout->indices.size() / 3; ++t)
+            layout->Rasterise(t);
+        kept = std::move(layout);
+    }
+    // The points' buffer too, its pages touched now rather than by the first build.
+    const size_t total = static_cast<size_t>(width) * height;
+    if (SpareTexelPoints().size < total)
+        SpareTexelPoints() = {std::make_unique<Vec3[]>(total), total};
 }
 
 void PaintSurface::BeginBuild(const Mesh& mesh, int width, int height) {
@@ -182,11 +287,28 @@ void PaintSurface::BeginBuild(const Mesh& mesh, int width, int height) {
     b.width = width;
     b.height = height;
     b.positions = mesh.GetPositions();
-    b.indices = mesh.GetAllIndices();
-    b.hasUvs = mesh.GetUVs().size() == b.positions.size();
-    if (b.hasUvs)
-        b.uvs = mesh.GetUVs();
+    std::vector<uint32_t> indices = mesh.GetAllIndices();
+    std::vector<Vec2> uvs = UvsOf(mesh);
+    const std::shared_ptr<const UvLayout>& kept = KeptLayout();
+    if (kept != nullptr && kept->Matches(uvs, indices, width, height)) {
+        b.layout = kept;
+    } else {
+        b.newLayout = std::make_shared<UvLayout>();
+        b.newLayout->Start(std::move(uvs), std::move(indices), width, height);
+        b.layout = b.newLayout;
+    }
     width_ = height_ = 0;  // not built until the last phase
+    SpareArrays& spare = Spares();
+    KeepLarger(spare.blocks, blocks_);
+    KeepLarger(spare.blockPoints, blockPoints_);
+    KeepLarger(spare.blockSphere, blockSphere_);
+    KeepLarger(spare.order, order_);
+    KeepLarger(spare.coverage, coverage_);
+}
+
+bool PaintSurface::BuiltFrom(const std::vector<Vec2>& uvs,
+                             const std::vector<uint32_t>& indices) const {
+    return layout_ != nullptr && IsBuilt() && layout_->uvs == uvs && layout_->indices == indices;
 }
 
 bool PaintSurface::AdvanceBuild(Clock::time_point deadline) {
@@ -196,57 +318,63 @@ bool PaintSurface::AdvanceBuild(Clock::time_point deadline) {
         return false;
     width_ = builder_->width;
     height_ = builder_->height;
-    uvs_ = std::move(builder_->uvs);
-    indices_ = std::move(builder_->indices);
+    layout_ = std::move(builder_->layout);
     builder_.reset();
     return true;
 }
 
 bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline) {
+    worked = false;
     const int w = width, h = height;
-    const auto one = [](auto&&...) {};
-    // The texels each triangle owns, with their surface points.
+    const size_t total = static_cast<size_t>(w) * h;
+    const auto none = [] {};
+    // The texels each triangle owns (unless the layout is known), then their surface points.
+    if (!Step(Phase::layout, none, newLayout ? newLayout->indices.size() / 3 : 0, deadline, 16,
+              [&](size_t t) {
+                  newLayout->Rasterise(t);
+                  return t + 1;
+              }))
+        return false;
+    if (newLayout != nullptr) {
+        KeptLayout() = newLayout;
+        newLayout = nullptr;
+    }
+    const UvLayout& uv = *layout;
     if (!Step(
-            Phase::raster,
+            Phase::points,
             [&] {
-                s.coverage_.assign(static_cast<size_t>(w) * h, 0);
-                points.reserve(static_cast<size_t>(w) * h);
-                texels.reserve(static_cast<size_t>(w) * h);
+                s.coverage_ = uv.coverage;
+                // Left uninitialised, so its pages are first touched by the slices that
+                // write them, not all at once here.
+                if (texelPoints.size < total)
+                    texelPoints = {std::make_unique_for_overwrite<Vec3[]>(total), total};
+                at = texelPoints.points.get();
             },
-            hasUvs ? indices.size() / 3 : 0, deadline, 16,
+            total, deadline, 4096,
             [&](size_t t) {
-                RasteriseTriangle(uvs, indices, t, w, h, s.coverage_,
-                                  [&](uint32_t texel, const uint32_t* tri, Vec3 bw) {
-                                      const Vec3 p = positions[tri[0]] * bw.x +
-                                                     positions[tri[1]] * bw.y +
-                                                     positions[tri[2]] * bw.z;
-                                      points.push_back(p);
-                                      texels.push_back(texel);
-                                  });
+                if (!uv.coverage[t])
+                    return t + 1;
+                const uint32_t* tri = &uv.indices[uv.triangle[t]];
+                const Vec3 bw = uv.weights[t];
+                const Vec3 p =
+                    positions[tri[0]] * bw.x + positions[tri[1]] * bw.y + positions[tri[2]] * bw.z;
+                at[t] = p;
+                ++covered;
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
                 return t + 1;
             }))
         return false;
 
     // A grid of about 32 cells along the longest side: a brush a quarter of the head wide
-    // visits a few hundred non-empty cells.
+    // visits a few hundred non-empty cells. The covered texels of each aligned eight become
+    // one block, in the cell of their middle; eight whose points lie apart (two charts side by
+    // side in the atlas) are split by cell.
     if (!Step(
-            Phase::bounds,
+            Phase::groups,
             [&] {
-                if (!points.empty())
-                    lo = hi = points[0];
-            },
-            points.size(), deadline, 4096,
-            [&](size_t i) {
-                lo = glm::min(lo, points[i]);
-                hi = glm::max(hi, points[i]);
-                return i + 1;
-            }))
-        return false;
-
-    // Texels in texture order: rows by counting, then each row by x (each texel is there once).
-    if (!Step(
-            Phase::rowCount,
-            [&] {
+                if (!(lo.x <= hi.x))
+                    lo = hi = Vec3(0);  // nothing covered
                 Vec3 size = glm::max(hi - lo, Vec3(1e-6f));
                 float cell = std::max({size.x, size.y, size.z}) / 32.0f;
                 for (int a = 0; a < 3; ++a)
@@ -254,104 +382,52 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
                 s.gridMin_ = lo;
                 s.cellSize_ = size / Vec3(s.dims_[0], s.dims_[1], s.dims_[2]);
                 s.cellSize_ = glm::max(s.cellSize_, Vec3(1e-6f));
+                perCell = Vec3(1) / s.cellSize_;
                 cells = static_cast<size_t>(s.dims_[0]) * s.dims_[1] * s.dims_[2];
-                rowStart.assign(static_cast<size_t>(h) + 1, 0);
             },
-            texels.size(), deadline, 4096,
-            [&](size_t i) {
-                ++rowStart[texels[i] / w + 1];
-                return i + 1;
-            }))
-        return false;
-    if (!Step(
-            Phase::byRow,
-            [&] {
-                for (int y = 0; y < h; ++y)
-                    rowStart[y + 1] += rowStart[y];
-                fill.assign(rowStart.begin(), rowStart.end() - 1);
-                byRow.resize(texels.size());
-            },
-            texels.size(), deadline, 4096,
-            [&](size_t i) {
-                byRow[fill[texels[i] / w]++] = static_cast<uint32_t>(i);
-                return i + 1;
-            }))
-        return false;
-    if (!Step(
-            Phase::rows,
-            [&] {
-                atX.assign(static_cast<size_t>(w), UINT32_MAX);
-                orderedPoints.resize(points.size());
-                orderedTexels.resize(texels.size());
-                next = 0;
-            },
-            static_cast<size_t>(h), deadline, 8,
-            [&](size_t y) {
-                for (uint32_t j = rowStart[y]; j < rowStart[y + 1]; ++j)
-                    atX[texels[byRow[j]] % w] = byRow[j];
-                if (rowStart[y] == rowStart[y + 1])
-                    return y + 1;
-                for (int x = 0; x < w; ++x)
-                    if (atX[x] != UINT32_MAX) {
-                        orderedPoints[next] = points[atX[x]];
-                        orderedTexels[next++] = texels[atX[x]];
-                        atX[x] = UINT32_MAX;
+            (total + kLanes - 1) / kLanes, deadline, 1024,
+            [&](size_t g) {
+                const uint32_t first = static_cast<uint32_t>(g * kLanes);
+                const uint32_t n = static_cast<uint32_t>(std::min<size_t>(kLanes, total - first));
+                uint32_t lanes = 0;
+                Vec3 blo(INFINITY), bhi(-INFINITY);
+                for (uint32_t k = 0; k < n; ++k)
+                    if (s.coverage_[first + k]) {
+                        lanes |= 1u << k;
+                        blo = glm::min(blo, at[first + k]);
+                        bhi = glm::max(bhi, at[first + k]);
                     }
-                return y + 1;
-            }))
-        return false;
-
-    // Runs of the same aligned eight texels become one block, in the cell of their middle. A
-    // run whose points lie apart (two charts side by side in the atlas) is split by cell.
-    if (!Step(
-            Phase::runs,
-            [&] {
-                points = std::move(orderedPoints);
-                texels = std::move(orderedTexels);
-                sorted.resize(points.size());
-                for (uint32_t i = 0; i < sorted.size(); ++i)
-                    sorted[i] = i;
-                rowStart = {};
-                fill = {};
-                byRow = {};
-                atX = {};
-            },
-            texels.size(), deadline, 1024,  // as many as sorted will hold
-            [&](size_t r) {
+                if (lanes == 0)
+                    return g + 1;
+                const Vec3 extent = bhi - blo;
                 const float compact = std::min({s.cellSize_.x, s.cellSize_.y, s.cellSize_.z});
-                size_t e = r + 1;
-                while (e < sorted.size() &&
-                       texels[sorted[e]] / kLanes == texels[sorted[r]] / kLanes)
-                    ++e;
-                Vec3 blo = points[sorted[r]], bhi = blo;
-                for (size_t k = r + 1; k < e; ++k) {
-                    blo = glm::min(blo, points[sorted[k]]);
-                    bhi = glm::max(bhi, points[sorted[k]]);
-                }
-                Vec3 extent = bhi - blo;
                 if (std::max({extent.x, extent.y, extent.z}) <= compact) {
-                    protos.push_back({CellOf(s, (blo + bhi) * 0.5f), static_cast<uint32_t>(r),
-                                      static_cast<uint32_t>(e)});
-                } else {
-                    // At most eight texels: regroup by cell in place.
-                    std::stable_sort(sorted.begin() + r, sorted.begin() + e,
-                                     [&](uint32_t i, uint32_t j) {
-                                         return CellOf(s, points[i]) < CellOf(s, points[j]);
-                                     });
-                    for (size_t k = r; k < e;) {
-                        size_t m = k + 1;
-                        uint32_t c = CellOf(s, points[sorted[k]]);
-                        while (m < e && CellOf(s, points[sorted[m]]) == c)
-                            ++m;
-                        protos.push_back({c, static_cast<uint32_t>(k), static_cast<uint32_t>(m)});
-                        k = m;
-                    }
+                    protos.push_back({CellOf(s, (blo + bhi) * 0.5f), first, lanes});
+                    return g + 1;
                 }
-                return e;
+                // At most eight texels: one block per cell they fall in, rising by cell.
+                uint32_t cellOf[kLanes];
+                for (uint32_t k = 0; k < n; ++k)
+                    if (lanes >> k & 1u)
+                        cellOf[k] = CellOf(s, at[first + k]);
+                while (lanes != 0) {
+                    uint32_t low = UINT32_MAX;
+                    for (uint32_t k = 0; k < n; ++k)
+                        if (lanes >> k & 1u)
+                            low = std::min(low, cellOf[k]);
+                    uint32_t mine = 0;
+                    for (uint32_t k = 0; k < n; ++k)
+                        if ((lanes >> k & 1u) && cellOf[k] == low)
+                            mine |= 1u << k;
+                    protos.push_back({low, first, mine});
+                    lanes &= ~mine;
+                }
+                return g + 1;
             }))
         return false;
 
-    // Blocks in cell order.
+    // Blocks in cell order, written one after another so the new storage is touched a little
+    // at a time; each with the sphere around its points.
     if (!Step(
             Phase::blocks,
             [&] {
@@ -360,35 +436,56 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
                     ++s.cellStart_[p.cell + 1];
                 for (size_t c = 0; c < cells; ++c)
                     s.cellStart_[c + 1] += s.cellStart_[c];
-                fill.assign(s.cellStart_.begin(), s.cellStart_.end() - 1);
-                s.blocks_.assign(protos.size(), BlockTexels{0, 0});
-                s.blockPoints_.assign(protos.size(), BlockPoints{});
+                std::vector<uint32_t> fill(s.cellStart_.begin(), s.cellStart_.end() - 1);
+                byCell.resize(protos.size());
+                for (uint32_t i = 0; i < protos.size(); ++i)
+                    byCell[fill[protos[i].cell]++] = i;
+                s.blocks_.clear();
+                s.blocks_.reserve(protos.size());
+                s.blockPoints_.clear();
+                s.blockPoints_.reserve(protos.size());
+                s.blockSphere_.clear();
+                s.blockSphere_.reserve(protos.size());
                 s.order_.clear();
-                s.order_.reserve(points.size());
+                s.order_.reserve(covered);
                 s.cellLo_.assign(cells, Vec3(INFINITY));
                 s.cellHi_.assign(cells, Vec3(-INFINITY));
                 s.cellTexels_.assign(cells, 0);
-                for (const Proto& p : protos)
-                    s.cellTexels_[p.cell] += p.end - p.begin;
             },
             protos.size(), deadline, 512,
             [&](size_t i) {
-                const Proto& p = protos[i];
-                uint32_t at = fill[p.cell]++;
-                BlockPoints& b = s.blockPoints_[at];
-                uint32_t first = texels[sorted[p.begin]] / kLanes * kLanes;
-                s.blocks_[at].first = first;
-                for (uint32_t k = p.begin; k < p.end; ++k) {
-                    uint32_t t = texels[sorted[k]];
-                    Vec3 pt = points[sorted[k]];
-                    size_t lane = t - first;
-                    b.x[lane] = pt.x;
-                    b.y[lane] = pt.y;
-                    b.z[lane] = pt.z;
-                    s.blocks_[at].lanes |= 1u << lane;
-                    s.cellLo_[p.cell] = glm::min(s.cellLo_[p.cell], pt);
-                    s.cellHi_[p.cell] = glm::max(s.cellHi_[p.cell], pt);
+                // Cell order jumps about the texture: ask for the points a few blocks ahead
+                // while this one is written.
+                if (i + 8 < byCell.size()) {
+                    const Vec3* ahead = &at[protos[byCell[i + 8]].first];
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 5);
                 }
+                const Proto& p = protos[byCell[i]];
+                const uint32_t block = static_cast<uint32_t>(s.blocks_.size());
+                s.blocks_.push_back({p.first, p.lanes});
+                BlockPoints& b = s.blockPoints_.emplace_back(BlockPoints{});
+                Vec3 blo(INFINITY), bhi(-INFINITY);
+                for (uint32_t k = 0; k < kLanes; ++k) {
+                    if (!(p.lanes >> k & 1u))
+                        continue;
+                    const Vec3 pt = at[p.first + k];
+                    b.x[k] = pt.x;
+                    b.y[k] = pt.y;
+                    b.z[k] = pt.z;
+                    blo = glm::min(blo, pt);
+                    bhi = glm::max(bhi, pt);
+                    s.order_.push_back(block * kLanes + k);
+                    ++s.cellTexels_[p.cell];
+                }
+                s.cellLo_[p.cell] = glm::min(s.cellLo_[p.cell], blo);
+                s.cellHi_[p.cell] = glm::max(s.cellHi_[p.cell], bhi);
+                const Vec3 mid = (blo + bhi) * 0.5f;
+                float reach = 0;
+                for (uint32_t k = 0; k < kLanes; ++k)
+                    if (p.lanes >> k & 1u)
+                        reach = std::max(reach, glm::distance(mid, at[p.first + k]));
+                s.blockSphere_.emplace_back(mid, reach);
                 return i + 1;
             }))
         return false;
@@ -398,11 +495,8 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
     if (!Step(
             Phase::rects,
             [&] {
-                points = {};
-                texels = {};
-                sorted = {};
                 protos = {};
-                fill = {};
+                byCell = {};
                 s.cellRectStart_.assign(cells + 1, 0);
                 s.cellRects_.clear();
             },
@@ -457,34 +551,6 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
             }))
         return false;
 
-    if (!Step(
-            Phase::spheres, [&] { s.blockSphere_.assign(s.blocks_.size(), glm::vec4(0)); },
-            s.blocks_.size(), deadline, 1024,
-            [&](size_t at) {
-                Vec3 blo(INFINITY), bhi(-INFINITY);
-                const BlockPoints& b = s.blockPoints_[at];
-                for (int k = 0; k < kLanes; ++k)
-                    if (s.blocks_[at].lanes >> k & 1u) {
-                        blo = glm::min(blo, Vec3(b.x[k], b.y[k], b.z[k]));
-                        bhi = glm::max(bhi, Vec3(b.x[k], b.y[k], b.z[k]));
-                    }
-                Vec3 mid = (blo + bhi) * 0.5f;
-                float reach = 0;
-                for (int k = 0; k < kLanes; ++k)
-                    if (s.blocks_[at].lanes >> k & 1u)
-                        reach = std::max(reach, glm::distance(mid, Vec3(b.x[k], b.y[k], b.z[k])));
-                s.blockSphere_[at] = glm::vec4(mid, reach);
-                return at + 1;
-            }))
-        return false;
-    if (!Step(Phase::order, one, s.blocks_.size(), deadline, 4096, [&](size_t at) {
-            for (uint32_t k = 0; k < kLanes; ++k)
-                if (s.blocks_[at].lanes >> k & 1u)
-                    s.order_.push_back(static_cast<uint32_t>(at) * kLanes + k);
-            return at + 1;
-        }))
-        return false;
-
     // The cells that hold texels, row by row: a stamp walks only those, not the empty space
     // inside and around the head.
     const size_t rows = static_cast<size_t>(s.dims_[1]) * s.dims_[2];
@@ -499,7 +565,6 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
         s.rowStart_[row + 1] = static_cast<uint32_t>(s.rowX_.size());
     }
 
-    size_t total = static_cast<size_t>(w) * h;
     s.cellTail_.assign(cells, 0);
     s.maxCellBlocks_ = 0;
     for (size_t c = 0; c < cells; ++c) {

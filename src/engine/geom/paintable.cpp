@@ -113,8 +113,17 @@ bool Paintable::EnsureBuilt() {
 void Paintable::BuildAhead(double seconds) {
     auto* filter = GetComponent<MeshFilter>();
     const Mesh* mesh = filter ? filter->GetMesh() : nullptr;
-    if (mesh == nullptr || IsFresh(mesh))
+    if (mesh == nullptr)
         return;
+    if (IsFresh(mesh)) {
+        // Then the counters' first count, one a frame, so the first stamp finds them ready.
+        for (PaintCounter* c : counters_)
+            if (!c->counted_) {
+                c->Sync();
+                break;
+            }
+        return;
+    }
     const auto deadline =
         PaintSurface::Clock::now() + std::chrono::duration_cast<PaintSurface::Clock::duration>(
                                          std::chrono::duration<double>(seconds));
@@ -126,6 +135,11 @@ void Paintable::BuildAhead(double seconds) {
     }
     if (surface_.AdvanceBuild(deadline))
         AfterBuild(mesh);
+}
+
+void Paintable::PrepareLayout() {
+    if (const Mesh* mesh = CurrentMesh())
+        PaintSurface::PrepareLayout(*mesh, width_, height_);
 }
 
 void Paintable::Update() {
