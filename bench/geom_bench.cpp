@@ -246,6 +246,28 @@ BENCHMARK(BM_SprayFrame)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+// Building the game's 512 x 512 paint surface for a new head, all at once (the game spreads
+// it over frames). Arg 1: the UV layout is the one kept from the head before, as on every
+// level after the first; 0: a layout never seen, rasterised as well.
+void BM_PaintSurfaceBuild(benchmark::State& state) {
+    const bool knownLayout = state.range(0) == 1;
+    auto mesh = MakeHead();
+    const std::vector<Vec2> uvs = mesh->GetUVs();
+    std::vector<Vec2> nudged = uvs;
+    nudged[0].x += 1e-6f;
+    bool flip = false;
+    for (auto _ : state) {
+        if (!knownLayout) {
+            flip = !flip;  // another layout than the last build's
+            mesh->SetUVs(flip ? nudged : uvs);
+        }
+        SceneObject obj("Head");
+        obj.AddComponent<MeshFilter>(mesh);
+        auto& paint = obj.AddComponent<Paintable>(512);
+        benchmark::DoNotOptimize(paint.EnsureBuilt());
+    }
+}
+BENCHMARK(BM_PaintSurfaceBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 }  // namespace Kelvara
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 // "Changed" means: the texel's RGBA8 value differs from the paintable's clear colour. Painting
 // a texel with the clear colour un-changes it.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,7 +51,28 @@ public:
         float x[kLanes], y[kLanes], z[kLanes];
     };
 
+    using Clock = std::chrono::steady_clock;
+
     void Build(const Mesh& mesh, int width, int height);
+    // The same build spread over frames: BeginBuild takes what it needs from the mesh (the
+    // mesh may change or go afterwards), each AdvanceBuild works until the deadline and says
+    // whether the surface is complete. Until then IsBuilt is false and the surface must not
+    // be read.
+    void BeginBuild(const Mesh& mesh, int width, int height);
+    // What a build needs from the UVs alone (which triangle owns each texel), worked out now
+    // and kept for the builds of every mesh with the same UVs and triangles: for a loading
+    // screen, so the build after the mesh is shaped only places its points.
+    static void PrepareLayout(const Mesh& mesh, int width, int height);
+    bool AdvanceBuild(Clock::time_point deadline);
+    bool IsBuilding() const { return builder_ != nullptr; }
+    // Whether the surface was built from these UVs and triangles.
+    bool BuiltFrom(const std::vector<Vec2>& uvs, const std::vector<uint32_t>& indices) const;
+    struct UvLayout;
+
+    PaintSurface();
+    PaintSurface(PaintSurface&&) noexcept;
+    PaintSurface& operator=(PaintSurface&&) noexcept;
+    ~PaintSurface();
     // The same coverage rule alone: one byte per texel, 1 where a triangle covers it.
     static std::vector<uint8_t> RasteriseCoverage(const std::vector<Vec2>& uvs,
                                                   const std::vector<uint32_t>& indices, int width,
@@ -77,6 +99,9 @@ public:
 private:
     friend class Paintable;
     friend class PaintCounter;
+    struct Builder;
+    std::unique_ptr<Builder> builder_;
+    std::shared_ptr<const UvLayout> layout_;  // what the surface is built from
     int width_ = 0, height_ = 0;
     Vec3 gridMin_{0}, cellSize_{1};
     Vec3 reach_{0};  // how far a cell's box may stick out of its grid cell
@@ -129,6 +154,15 @@ public:
     // Builds the surface now (it is otherwise built at the first stamp, and again when the
     // mesh's version changes). False when the object has no mesh.
     bool EnsureBuilt();
+    // Builds a stale surface a slice at a time, for at most `seconds`: a big texture takes
+    // tens of milliseconds to build, more than a frame has. Called every frame by Update, so
+    // a head shown a moment before it is sprayed is ready by the first stamp; a stamp before
+    // then finishes the build at once.
+    void BuildAhead(double seconds);
+    // Rasterises the UVs of the object's mesh now (see PaintSurface::PrepareLayout).
+    void PrepareLayout();
+    static constexpr double kBuildAheadSeconds = 0.5e-3;
+    void Update() override;
     const PaintSurface& GetSurface() const { return surface_; }
 
     void OnEnable() override;
@@ -138,6 +172,9 @@ private:
     friend class PaintCounter;
     void EnsureTexture();
     void AttachToRenderer();
+    const Mesh* CurrentMesh();
+    bool IsFresh(const Mesh* mesh) const;
+    void AfterBuild(const Mesh* mesh);
     void ForgetUniformCells();
 
     int width_ = kDefaultResolution, height_ = kDefaultResolution;
@@ -147,6 +184,9 @@ private:
     PaintSurface surface_;
     const Mesh* builtMesh_ = nullptr;
     uint64_t builtVersion_ = 0;
+    // The mesh and version a build under way was begun from.
+    const Mesh* buildingMesh_ = nullptr;
+    uint64_t buildingVersion_ = 0;
     std::vector<PaintCounter*> counters_;
     // Per surface cell: every texel known to hold cellColor_ (so a stamp can skip it).
     std::vector<uint8_t> cellUniform_;
@@ -182,6 +222,9 @@ public:
     size_t GetChangedCount() { return Sync() ? changed_ : 0; }
     size_t GetWatchedCount() { return Sync() ? watched_ : 0; }
     float GetRatio();  // 0 when nothing is watched
+    // The ratio as counted now, or as GetRatio last gave it while a build is due: building and
+    // counting nothing, for readers that must not cost the frame a build.
+    float GetLastRatio() const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -209,6 +252,7 @@ private:
     size_t changed_ = 0, watched_ = 0;
     std::vector<uint32_t> cellWatched_;  // watched texels per surface cell
     bool counted_ = false;
+    float lastRatio_ = 0;  // as GetRatio last gave it
 };
 
 // A sphere brush at the object's world position. While active (and enabled in a scene) it

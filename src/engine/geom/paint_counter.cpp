@@ -90,7 +90,11 @@ bool PaintCounter::Sync() {
     if (!p->EnsureBuilt())
         return false;
     if (hasMask_ && (maskWidth_ != p->width_ || maskHeight_ != p->height_)) {
-        mask_ = PaintSurface::RasteriseCoverage(maskUvs_, maskIndices_, p->width_, p->height_);
+        // A mask of the paintable's own UVs and triangles is its coverage: no second raster.
+        if (p->surface_.BuiltFrom(maskUvs_, maskIndices_))
+            mask_ = p->surface_.GetCoverage();
+        else
+            mask_ = PaintSurface::RasteriseCoverage(maskUvs_, maskIndices_, p->width_, p->height_);
         maskWidth_ = p->width_;
         maskHeight_ = p->height_;
         counted_ = false;
@@ -170,10 +174,16 @@ void PaintCounter::CountFlips(const uint32_t* flip, const PaintSurface::BlockTex
         changed_ -= flips;
 }
 
+float PaintCounter::GetLastRatio() const {
+    if (!counted_)
+        return lastRatio_;
+    return watched_ == 0 ? 0.0f : static_cast<float>(static_cast<double>(changed_) / watched_);
+}
+
 float PaintCounter::GetRatio() {
     if (!Sync() || watched_ == 0)
-        return 0.0f;
-    return static_cast<float>(static_cast<double>(changed_) / watched_);
+        return lastRatio_ = 0.0f;
+    return lastRatio_ = static_cast<float>(static_cast<double>(changed_) / watched_);
 }
 
 }  // namespace Kelvara

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/base/log.h"
 #include "engine/geom/internal/paint_registry.h"
@@ -20,51 +22,60 @@ namespace {
 
 constexpr float kSlack = 0.5f;  // texels
 
-// Calls cover(texel, triangle start, barycentric) for each texel a triangle reaches first.
+// Calls cover(texel, triangle start, barycentric) for each texel triangle t reaches first.
 template <class Cover>
-void Rasterise(const std::vector<Vec2>& uvs, const std::vector<uint32_t>& indices, int w, int h,
-               std::vector<uint8_t>& owned, Cover&& cover) {
-    owned.assign(static_cast<size_t>(w) * h, 0);
-    if (uvs.empty())
+void RasteriseTriangle(const std::vector<Vec2>& uvs, const std::vector<uint32_t>& indices, size_t t,
+                       int w, int h, std::vector<uint8_t>& owned, Cover&& cover) {
+    uint32_t ia = indices[3 * t], ib = indices[3 * t + 1], ic = indices[3 * t + 2];
+    if (ia >= uvs.size() || ib >= uvs.size() || ic >= uvs.size())
         return;
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        uint32_t ia = indices[t], ib = indices[t + 1], ic = indices[t + 2];
-        if (ia >= uvs.size() || ib >= uvs.size() || ic >= uvs.size())
-            continue;
-        // Texel centres sit on whole numbers in this space.
-        auto toTexels = [&](Vec2 uv) { return Vec2(uv.x * w - 0.5f, uv.y * h - 0.5f); };
-        Vec2 a = toTexels(uvs[ia]), b = toTexels(uvs[ib]), c = toTexels(uvs[ic]);
-        auto edge = [](Vec2 p0, Vec2 p1, Vec2 p) {
-            return (p1.x - p0.x) * (p.y - p0.y) - (p1.y - p0.y) * (p.x - p0.x);
-        };
-        float area = edge(a, b, c);
-        if (!(std::abs(area) > 1e-8f))
-            continue;  // no UV area (or NaN UVs)
-        if (area < 0) {
-            std::swap(b, c);
-            std::swap(ib, ic);
-            area = -area;
-        }
-        float lab = glm::length(b - a), lbc = glm::length(c - b), lca = glm::length(a - c);
-        int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}) - kSlack)));
-        int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}) - kSlack)));
-        int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}) + kSlack)));
-        int y1 = std::min(h - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}) + kSlack)));
-        uint32_t tri[3] = {ia, ib, ic};
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                Vec2 p(static_cast<float>(x), static_cast<float>(y));
-                float ea = edge(b, c, p), eb = edge(c, a, p), ec = edge(a, b, p);
-                // Each edge function over the edge's length is the distance to that edge.
-                if (ea < -kSlack * lbc || eb < -kSlack * lca || ec < -kSlack * lab)
-                    continue;
-                size_t texel = static_cast<size_t>(y) * w + x;
-                if (owned[texel])
-                    continue;
-                owned[texel] = 1;
-                cover(static_cast<uint32_t>(texel), tri, Vec3(ea, eb, ec) / area);
-            }
+    // Texel centres sit on whole numbers in this space.
+    auto toTexels = [&](Vec2 uv) { return Vec2(uv.x * w - 0.5f, uv.y * h - 0.5f); };
+    Vec2 a = toTexels(uvs[ia]), b = toTexels(uvs[ib]), c = toTexels(uvs[ic]);
+    auto edge = [](Vec2 p0, Vec2 p1, Vec2 p) {
+        return (p1.x - p0.x) * (p.y - p0.y) - (p1.y - p0.y) * (p.x - p0.x);
+    };
+    float area = edge(a, b, c);
+    if (!(std::abs(area) > 1e-8f))
+        return;  // no UV area (or NaN UVs)
+    if (area < 0) {
+        std::swap(b, c);
+        std::swap(ib, ic);
+        area = -area;
     }
+    float lab = glm::length(b - a), lbc = glm::length(c - b), lca = glm::length(a - c);
+    int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}) - kSlack)));
+    int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}) - kSlack)));
+    int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}) + kSlack)));
+    int y1 = std::min(h - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}) + kSlack)));
+    uint32_t tri[3] = {ia, ib, ic};
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            Vec2 p(static_cast<float>(x), static_cast<float>(y));
+            float ea = edge(b, c, p), eb = edge(c, a, p), ec = edge(a, b, p);
+            // Each edge function over the edge's length is the distance to that edge.
+            if (ea < -kSlack * lbc || eb < -kSlack * lca || ec < -kSlack * lab)
+                continue;
+            size_t texel = static_cast<size_t>(y) * w + x;
+            if (owned[texel])
+                continue;
+            owned[texel] = 1;
+            cover(static_cast<uint32_t>(texel), tri, Vec3(ea, eb, ec) / area);
+        }
+}
+
+// Runs body over [cursor, end) until the deadline passes, checking the clock every `chunk`
+// steps; body returns where the loop goes next (most loops: one on). True once at the end.
+template <class Body>
+bool RunUntil(size_t& cursor, size_t end, PaintSurface::Clock::time_point deadline, size_t chunk,
+              Body&& body) {
+    while (cursor < end) {
+        for (size_t n = 0; n < chunk && cursor < end; ++n)
+            cursor = body(cursor);
+        if (cursor < end && PaintSurface::Clock::now() >= deadline)
+            return false;
+    }
+    return true;
 }
 
 Texture::Rect Bound(const Texture::Rect& a, const Texture::Rect& b) {
@@ -81,272 +92,503 @@ bool Near(const Texture::Rect& a, const Texture::Rect& b) {
 std::vector<uint8_t> PaintSurface::RasteriseCoverage(const std::vector<Vec2>& uvs,
                                                      const std::vector<uint32_t>& indices,
                                                      int width, int height) {
-    std::vector<uint8_t> owned;
-    Rasterise(uvs, indices, width, height, owned, [](uint32_t, const uint32_t*, Vec3) {});
+    std::vector<uint8_t> owned(static_cast<size_t>(width) * height, 0);
+    if (uvs.empty())
+        return owned;
+    for (size_t t = 0; t < indices.size() / 3; ++t)
+        RasteriseTriangle(uvs, indices, t, width, height, owned,
+                          [](uint32_t, const uint32_t*, Vec3) {});
     return owned;
 }
 
-void PaintSurface::Build(const Mesh& mesh, int width, int height) {
-    width_ = width;
-    height_ = height;
-    const std::vector<Vec3>& pos = mesh.GetPositions();
-    std::vector<Vec3> points;
-    std::vector<uint32_t> texels;
-    if (mesh.GetUVs().size() == pos.size()) {
-        Rasterise(mesh.GetUVs(), mesh.GetAllIndices(), width, height, coverage_,
-                  [&](uint32_t texel, const uint32_t* tri, Vec3 w) {
-                      Vec3 p = pos[tri[0]] * w.x + pos[tri[1]] * w.y + pos[tri[2]] * w.z;
-                      points.push_back(p);
-                      texels.push_back(texel);
-                  });
-    } else {
-        coverage_.assign(static_cast<size_t>(width) * height, 0);
-    }
+// The surface point of every covered texel, by texel: kept between builds, since a fresh
+// buffer of this size costs the build thousands of page faults. A build takes it for its
+// time and gives it back, so two builds at once never share it.
+namespace {
+struct TexelPoints {
+    std::unique_ptr<Vec3[]> points;  // not cleared: only covered texels are read
+    size_t size = 0;
+};
+TexelPoints& SpareTexelPoints() {
+    static TexelPoints spare;
+    return spare;
+}
 
-    // A grid of about 32 cells along the longest side: a brush a quarter of the head wide
-    // visits a few hundred non-empty cells.
-    Vec3 lo(0), hi(0);
-    if (!points.empty())
-        lo = hi = points[0];
-    for (Vec3 p : points) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    Vec3 size = glm::max(hi - lo, Vec3(1e-6f));
-    float cell = std::max({size.x, size.y, size.z}) / 32.0f;
-    for (int a = 0; a < 3; ++a)
-        dims_[a] = std::clamp(static_cast<int>(size[a] / cell) + 1, 1, 64);
-    gridMin_ = lo;
-    cellSize_ = size / Vec3(dims_[0], dims_[1], dims_[2]);
-    cellSize_ = glm::max(cellSize_, Vec3(1e-6f));
-    size_t cells = static_cast<size_t>(dims_[0]) * dims_[1] * dims_[2];
-    auto cellOf = [&](Vec3 p) {
-        Vec3 g = (p - gridMin_) / cellSize_;
-        int c[3];
-        for (int a = 0; a < 3; ++a)
-            c[a] = std::clamp(static_cast<int>(g[a]), 0, dims_[a] - 1);
-        return static_cast<uint32_t>(c[0] + dims_[0] * (c[1] + dims_[1] * c[2]));
-    };
+// The big arrays of the last surface that went away (the head of the level before): the
+// next build fills them instead of faulting in fresh pages.
+struct SpareArrays {
+    std::vector<PaintSurface::BlockTexels> blocks;
+    std::vector<PaintSurface::BlockPoints> blockPoints;
+    std::vector<glm::vec4> blockSphere;
+    std::vector<uint32_t> order;
+    std::vector<uint8_t> coverage;
+};
+SpareArrays& Spares() {
+    static SpareArrays spares;
+    return spares;
+}
+template <class T>
+void KeepLarger(std::vector<T>& from, std::vector<T>& into) {
+    if (from.capacity() > into.capacity())
+        into.swap(from);
+}
+}  // namespace
 
-    // Texels in texture order: rows by counting, then each row by x (each texel is there once).
-    std::vector<uint32_t> sorted(points.size());
-    {
-        std::vector<uint32_t> rowStart(static_cast<size_t>(height) + 1, 0);
-        for (uint32_t t : texels)
-            ++rowStart[t / width + 1];
-        for (int y = 0; y < height; ++y)
-            rowStart[y + 1] += rowStart[y];
-        std::vector<uint32_t> fill(rowStart.begin(), rowStart.end() - 1), byRow(texels.size());
-        for (uint32_t i = 0; i < texels.size(); ++i)
-            byRow[fill[texels[i] / width]++] = i;
-        std::vector<uint32_t> atX(static_cast<size_t>(width), UINT32_MAX);
-        std::vector<Vec3> orderedPoints(points.size());
-        std::vector<uint32_t> orderedTexels(texels.size());
-        size_t next = 0;
-        for (int y = 0; y < height; ++y) {
-            for (uint32_t j = rowStart[y]; j < rowStart[y + 1]; ++j)
-                atX[texels[byRow[j]] % width] = byRow[j];
-            if (rowStart[y] == rowStart[y + 1])
-                continue;
-            for (int x = 0; x < width; ++x)
-                if (atX[x] != UINT32_MAX) {
-                    orderedPoints[next] = points[atX[x]];
-                    orderedTexels[next++] = texels[atX[x]];
-                    atX[x] = UINT32_MAX;
-                }
-        }
-        points = std::move(orderedPoints);
-        texels = std::move(orderedTexels);
-        for (uint32_t i = 0; i < sorted.size(); ++i)
-            sorted[i] = i;
-    }
+// The part of a build that depends on the UVs alone: which triangle owns each texel, and where
+// in it. Every head of the game shares one layout, so the last one is kept and a build from
+// the same UVs only places its points.
+struct PaintSurface::UvLayout {
+    int width = 0, height = 0;
+    std::vector<Vec2> uvs;
+    std::vector<uint32_t> indices;
+    std::vector<uint8_t> coverage;
+    std::vector<uint32_t> triangle;  // of each covered texel: its first index in `indices`
+    std::vector<Vec3> weights;       // and its barycentric weights
 
-    // Runs of the same aligned eight texels become one block, in the cell of their middle. A
-    // run whose points lie apart (two charts side by side in the atlas) is split by cell.
+    bool Matches(const std::vector<Vec2>& u, const std::vector<uint32_t>& i, int w, int h) const {
+        return width == w && height == h && uvs == u && indices == i;
+    }
+    void Start(std::vector<Vec2> u, std::vector<uint32_t> i, int w, int h) {
+        width = w;
+        height = h;
+        uvs = std::move(u);
+        indices = std::move(i);
+        const size_t total = static_cast<size_t>(w) * h;
+        coverage.assign(total, 0);
+        triangle.resize(total);
+        weights.resize(total);
+    }
+    void Rasterise(size_t t) {
+        RasteriseTriangle(uvs, indices, t, width, height, coverage,
+                          [&](uint32_t texel, const uint32_t*, Vec3 w) {
+                              triangle[texel] = static_cast<uint32_t>(3 * t);
+                              weights[texel] = w;
+                          });
+    }
+};
+
+namespace {
+std::shared_ptr<const PaintSurface::UvLayout>& KeptLayout() {
+    static std::shared_ptr<const PaintSurface::UvLayout> kept;
+    return kept;
+}
+}  // namespace
+
+// The build's working state between frames: the mesh's data as it was at the start, the
+// surface points found so far and where each phase stands.
+struct PaintSurface::Builder {
+    enum class Phase { layout, points, groups, blocks, rects, finish };
+    Phase phase = Phase::layout;
+    bool entered = false;  // the phase's set-up has run
+    bool worked = false;   // something was done in this slice
+    size_t cursor = 0;
+    int width = 0, height = 0;
+    std::vector<Vec3> positions;
+    std::shared_ptr<const UvLayout> layout;  // known already, or
+    std::shared_ptr<UvLayout> newLayout;     // rasterised by this build
+
+    TexelPoints texelPoints;
+    Vec3* at = nullptr;  // the surface point of texel t, where covered
+    Vec3 lo{INFINITY}, hi{-INFINITY};
+    size_t covered = 0;
+    size_t cells = 0;
+    // The covered lanes of one aligned group of eight texels that sit in one cell.
     struct Proto {
-        uint32_t cell, begin, end;  // texels sorted[begin, end)
+        uint32_t cell, first, lanes;
     };
     std::vector<Proto> protos;
-    std::vector<uint32_t> split;  // sorted positions regrouped by cell, for split runs
-    split.reserve(points.size());
-    float compact = std::min({cellSize_.x, cellSize_.y, cellSize_.z});
-    for (size_t r = 0; r < sorted.size();) {
-        size_t e = r + 1;
-        while (e < sorted.size() && texels[sorted[e]] / kLanes == texels[sorted[r]] / kLanes)
-            ++e;
-        Vec3 blo = points[sorted[r]], bhi = blo;
-        for (size_t k = r + 1; k < e; ++k) {
-            blo = glm::min(blo, points[sorted[k]]);
-            bhi = glm::max(bhi, points[sorted[k]]);
-        }
-        Vec3 extent = bhi - blo;
-        if (std::max({extent.x, extent.y, extent.z}) <= compact) {
-            protos.push_back(
-                {cellOf((blo + bhi) * 0.5f), static_cast<uint32_t>(r), static_cast<uint32_t>(e)});
-        } else {
-            // At most eight texels: regroup by cell in place.
-            std::stable_sort(sorted.begin() + r, sorted.begin() + e, [&](uint32_t i, uint32_t j) {
-                return cellOf(points[i]) < cellOf(points[j]);
-            });
-            for (size_t k = r; k < e;) {
-                size_t m = k + 1;
-                uint32_t c = cellOf(points[sorted[k]]);
-                while (m < e && cellOf(points[sorted[m]]) == c)
-                    ++m;
-                protos.push_back({c, static_cast<uint32_t>(k), static_cast<uint32_t>(m)});
-                k = m;
-            }
-        }
-        r = e;
-    }
+    std::vector<uint32_t> byCell;  // protos in cell order
 
-    // Blocks in cell order.
-    cellStart_.assign(cells + 1, 0);
-    for (const Proto& p : protos)
-        ++cellStart_[p.cell + 1];
-    for (size_t c = 0; c < cells; ++c)
-        cellStart_[c + 1] += cellStart_[c];
-    std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    blocks_.assign(protos.size(), BlockTexels{0, 0});
-    blockPoints_.assign(protos.size(), BlockPoints{});
-    order_.clear();
-    order_.reserve(points.size());
-    cellLo_.assign(cells, Vec3(0));
-    cellHi_.assign(cells, Vec3(0));
-    for (size_t c = 0; c < cells; ++c) {
-        cellLo_[c] = Vec3(INFINITY);
-        cellHi_[c] = Vec3(-INFINITY);
+    Builder() : texelPoints(std::exchange(SpareTexelPoints(), TexelPoints{})) {}
+    ~Builder() {
+        if (texelPoints.size > SpareTexelPoints().size)
+            SpareTexelPoints() = std::move(texelPoints);
     }
-    cellTexels_.assign(cells, 0);
-    for (const Proto& p : protos)
-        cellTexels_[p.cell] += p.end - p.begin;
-    for (size_t i = 0; i < protos.size(); ++i) {
-        const Proto& p = protos[i];
-        uint32_t at = fill[p.cell]++;
-        BlockPoints& b = blockPoints_[at];
-        uint32_t first = texels[sorted[p.begin]] / kLanes * kLanes;
-        blocks_[at].first = first;
-        for (uint32_t k = p.begin; k < p.end; ++k) {
-            uint32_t t = texels[sorted[k]];
-            Vec3 pt = points[sorted[k]];
-            size_t lane = t - first;
-            b.x[lane] = pt.x;
-            b.y[lane] = pt.y;
-            b.z[lane] = pt.z;
-            blocks_[at].lanes |= 1u << lane;
-            cellLo_[p.cell] = glm::min(cellLo_[p.cell], pt);
-            cellHi_[p.cell] = glm::max(cellHi_[p.cell], pt);
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    Vec3 perCell{1};  // cells per unit along each axis
+    uint32_t CellOf(const PaintSurface& s, Vec3 p) const {
+        Vec3 g = (p - s.gridMin_) * perCell;
+        int c[3];
+        for (int a = 0; a < 3; ++a)
+            c[a] = std::clamp(static_cast<int>(g[a]), 0, s.dims_[a] - 1);
+        return static_cast<uint32_t>(c[0] + s.dims_[0] * (c[1] + s.dims_[1] * c[2]));
+    }
+    // Runs the set-up of the phase once, then its loop until the deadline; false when the
+    // deadline came first. `end` is read before the set-up runs.
+    template <class Setup, class Body>
+    bool Step(Phase p, Setup&& setup, size_t end, Clock::time_point deadline, size_t chunk,
+              Body&& body) {
+        if (phase != p)
+            return true;
+        if (!entered && worked && Clock::now() >= deadline)
+            return false;  // the set-up waits for the next slice
+        if (!entered) {
+            setup();
+            entered = true;
+            cursor = 0;
         }
+        worked = true;
+        if (!RunUntil(cursor, end, deadline, chunk, body))
+            return false;
+        phase = static_cast<Phase>(static_cast<int>(p) + 1);
+        entered = false;
+        return true;
     }
+    bool Advance(PaintSurface& s, Clock::time_point deadline);
+};
+
+PaintSurface::PaintSurface() = default;
+PaintSurface::PaintSurface(PaintSurface&&) noexcept = default;
+PaintSurface& PaintSurface::operator=(PaintSurface&&) noexcept = default;
+PaintSurface::~PaintSurface() {
+    SpareArrays& spare = Spares();
+    KeepLarger(blocks_, spare.blocks);
+    KeepLarger(blockPoints_, spare.blockPoints);
+    KeepLarger(blockSphere_, spare.blockSphere);
+    KeepLarger(order_, spare.order);
+    KeepLarger(coverage_, spare.coverage);
+}
+
+void PaintSurface::Build(const Mesh& mesh, int width, int height) {
+    BeginBuild(mesh, width, height);
+    AdvanceBuild(Clock::time_point::max());
+}
+
+namespace {
+std::vector<Vec2> UvsOf(const Mesh& mesh) {
+    if (mesh.GetUVs().size() == mesh.GetPositions().size())
+        return mesh.GetUVs();
+    return {};  // nothing is covered
+}
+}  // namespace
+
+void PaintSurface::PrepareLayout(const Mesh& mesh, int width, int height) {
+    std::vector<uint32_t> indices = mesh.GetAllIndices();
+    std::vector<Vec2> uvs = UvsOf(mesh);
+    std::shared_ptr<const UvLayout>& kept = KeptLayout();
+    if (kept == nullptr || !kept->Matches(uvs, indices, width, height)) {
+        auto layout = std::make_shared<UvLayout>();
+        layout->Start(std::move(uvs), std::move(indices), width, height);
+        for (size_t t = 0; t < layout->indices.size() / 3; ++t)
+            layout->Rasterise(t);
+        kept = std::move(layout);
+    }
+    // The points' buffer too, its pages touched now rather than by the first build.
+    const size_t total = static_cast<size_t>(width) * height;
+    if (SpareTexelPoints().size < total)
+        SpareTexelPoints() = {std::make_unique<Vec3[]>(total), total};
+}
+
+void PaintSurface::BeginBuild(const Mesh& mesh, int width, int height) {
+    builder_ = std::make_unique<Builder>();
+    Builder& b = *builder_;
+    b.width = width;
+    b.height = height;
+    b.positions = mesh.GetPositions();
+    std::vector<uint32_t> indices = mesh.GetAllIndices();
+    std::vector<Vec2> uvs = UvsOf(mesh);
+    const std::shared_ptr<const UvLayout>& kept = KeptLayout();
+    if (kept != nullptr && kept->Matches(uvs, indices, width, height)) {
+        b.layout = kept;
+    } else {
+        b.newLayout = std::make_shared<UvLayout>();
+        b.newLayout->Start(std::move(uvs), std::move(indices), width, height);
+        b.layout = b.newLayout;
+    }
+    width_ = height_ = 0;  // not built until the last phase
+    SpareArrays& spare = Spares();
+    KeepLarger(spare.blocks, blocks_);
+    KeepLarger(spare.blockPoints, blockPoints_);
+    KeepLarger(spare.blockSphere, blockSphere_);
+    KeepLarger(spare.order, order_);
+    KeepLarger(spare.coverage, coverage_);
+}
+
+bool PaintSurface::BuiltFrom(const std::vector<Vec2>& uvs,
+                             const std::vector<uint32_t>& indices) const {
+    return layout_ != nullptr && IsBuilt() && layout_->uvs == uvs && layout_->indices == indices;
+}
+
+bool PaintSurface::AdvanceBuild(Clock::time_point deadline) {
+    if (builder_ == nullptr)
+        return IsBuilt();
+    if (!builder_->Advance(*this, deadline))
+        return false;
+    width_ = builder_->width;
+    height_ = builder_->height;
+    layout_ = std::move(builder_->layout);
+    builder_.reset();
+    return true;
+}
+
+bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline) {
+    worked = false;
+    const int w = width, h = height;
+    const size_t total = static_cast<size_t>(w) * h;
+    const auto none = [] {};
+    // The texels each triangle owns (unless the layout is known), then their surface points.
+    if (!Step(Phase::layout, none, newLayout ? newLayout->indices.size() / 3 : 0, deadline, 16,
+              [&](size_t t) {
+                  newLayout->Rasterise(t);
+                  return t + 1;
+              }))
+        return false;
+    if (newLayout != nullptr) {
+        KeptLayout() = newLayout;
+        newLayout = nullptr;
+    }
+    const UvLayout& uv = *layout;
+    if (!Step(
+            Phase::points,
+            [&] {
+                s.coverage_ = uv.coverage;
+                // Left uninitialised, so its pages are first touched by the slices that
+                // write them, not all at once here.
+                if (texelPoints.size < total)
+                    texelPoints = {std::make_unique_for_overwrite<Vec3[]>(total), total};
+                at = texelPoints.points.get();
+            },
+            total, deadline, 4096,
+            [&](size_t t) {
+                if (!uv.coverage[t])
+                    return t + 1;
+                const uint32_t* tri = &uv.indices[uv.triangle[t]];
+                const Vec3 bw = uv.weights[t];
+                const Vec3 p =
+                    positions[tri[0]] * bw.x + positions[tri[1]] * bw.y + positions[tri[2]] * bw.z;
+                at[t] = p;
+                ++covered;
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+                return t + 1;
+            }))
+        return false;
+
+    // A grid of about 32 cells along the longest side: a brush a quarter of the head wide
+    // visits a few hundred non-empty cells. The covered texels of each aligned eight become
+    // one block, in the cell of their middle; eight whose points lie apart (two charts side by
+    // side in the atlas) are split by cell.
+    if (!Step(
+            Phase::groups,
+            [&] {
+                if (!(lo.x <= hi.x))
+                    lo = hi = Vec3(0);  // nothing covered
+                Vec3 size = glm::max(hi - lo, Vec3(1e-6f));
+                float cell = std::max({size.x, size.y, size.z}) / 32.0f;
+                for (int a = 0; a < 3; ++a)
+                    s.dims_[a] = std::clamp(static_cast<int>(size[a] / cell) + 1, 1, 64);
+                s.gridMin_ = lo;
+                s.cellSize_ = size / Vec3(s.dims_[0], s.dims_[1], s.dims_[2]);
+                s.cellSize_ = glm::max(s.cellSize_, Vec3(1e-6f));
+                perCell = Vec3(1) / s.cellSize_;
+                cells = static_cast<size_t>(s.dims_[0]) * s.dims_[1] * s.dims_[2];
+            },
+            (total + kLanes - 1) / kLanes, deadline, 1024,
+            [&](size_t g) {
+                const uint32_t first = static_cast<uint32_t>(g * kLanes);
+                const uint32_t n = static_cast<uint32_t>(std::min<size_t>(kLanes, total - first));
+                uint32_t lanes = 0;
+                Vec3 blo(INFINITY), bhi(-INFINITY);
+                for (uint32_t k = 0; k < n; ++k)
+                    if (s.coverage_[first + k]) {
+                        lanes |= 1u << k;
+                        blo = glm::min(blo, at[first + k]);
+                        bhi = glm::max(bhi, at[first + k]);
+                    }
+                if (lanes == 0)
+                    return g + 1;
+                const Vec3 extent = bhi - blo;
+                const float compact = std::min({s.cellSize_.x, s.cellSize_.y, s.cellSize_.z});
+                if (std::max({extent.x, extent.y, extent.z}) <= compact) {
+                    protos.push_back({CellOf(s, (blo + bhi) * 0.5f), first, lanes});
+                    return g + 1;
+                }
+                // At most eight texels: one block per cell they fall in, rising by cell.
+                uint32_t cellOf[kLanes];
+                for (uint32_t k = 0; k < n; ++k)
+                    if (lanes >> k & 1u)
+                        cellOf[k] = CellOf(s, at[first + k]);
+                while (lanes != 0) {
+                    uint32_t low = UINT32_MAX;
+                    for (uint32_t k = 0; k < n; ++k)
+                        if (lanes >> k & 1u)
+                            low = std::min(low, cellOf[k]);
+                    uint32_t mine = 0;
+                    for (uint32_t k = 0; k < n; ++k)
+                        if ((lanes >> k & 1u) && cellOf[k] == low)
+                            mine |= 1u << k;
+                    protos.push_back({low, first, mine});
+                    lanes &= ~mine;
+                }
+                return g + 1;
+            }))
+        return false;
+
+    // Blocks in cell order, written one after another so the new storage is touched a little
+    // at a time; each with the sphere around its points.
+    if (!Step(
+            Phase::blocks,
+            [&] {
+                s.cellStart_.assign(cells + 1, 0);
+                for (const Proto& p : protos)
+                    ++s.cellStart_[p.cell + 1];
+                for (size_t c = 0; c < cells; ++c)
+                    s.cellStart_[c + 1] += s.cellStart_[c];
+                std::vector<uint32_t> fill(s.cellStart_.begin(), s.cellStart_.end() - 1);
+                byCell.resize(protos.size());
+                for (uint32_t i = 0; i < protos.size(); ++i)
+                    byCell[fill[protos[i].cell]++] = i;
+                s.blocks_.clear();
+                s.blocks_.reserve(protos.size());
+                s.blockPoints_.clear();
+                s.blockPoints_.reserve(protos.size());
+                s.blockSphere_.clear();
+                s.blockSphere_.reserve(protos.size());
+                s.order_.clear();
+                s.order_.reserve(covered);
+                s.cellLo_.assign(cells, Vec3(INFINITY));
+                s.cellHi_.assign(cells, Vec3(-INFINITY));
+                s.cellTexels_.assign(cells, 0);
+            },
+            protos.size(), deadline, 512,
+            [&](size_t i) {
+                // Cell order jumps about the texture: ask for the points a few blocks ahead
+                // while this one is written.
+                if (i + 8 < byCell.size()) {
+                    const Vec3* ahead = &at[protos[byCell[i + 8]].first];
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 5);
+                }
+                const Proto& p = protos[byCell[i]];
+                const uint32_t block = static_cast<uint32_t>(s.blocks_.size());
+                s.blocks_.push_back({p.first, p.lanes});
+                BlockPoints& b = s.blockPoints_.emplace_back(BlockPoints{});
+                Vec3 blo(INFINITY), bhi(-INFINITY);
+                for (uint32_t k = 0; k < kLanes; ++k) {
+                    if (!(p.lanes >> k & 1u))
+                        continue;
+                    const Vec3 pt = at[p.first + k];
+                    b.x[k] = pt.x;
+                    b.y[k] = pt.y;
+                    b.z[k] = pt.z;
+                    blo = glm::min(blo, pt);
+                    bhi = glm::max(bhi, pt);
+                    s.order_.push_back(block * kLanes + k);
+                    ++s.cellTexels_[p.cell];
+                }
+                s.cellLo_[p.cell] = glm::min(s.cellLo_[p.cell], blo);
+                s.cellHi_[p.cell] = glm::max(s.cellHi_[p.cell], bhi);
+                const Vec3 mid = (blo + bhi) * 0.5f;
+                float reach = 0;
+                for (uint32_t k = 0; k < kLanes; ++k)
+                    if (p.lanes >> k & 1u)
+                        reach = std::max(reach, glm::distance(mid, at[p.first + k]));
+                s.blockSphere_.emplace_back(mid, reach);
+                return i + 1;
+            }))
+        return false;
+
     // Each cell's texels as a few rectangles: a cell at a seam holds texels of charts far apart
     // in the atlas, and one rectangle around both would mark the texture between them changed.
-    cellRectStart_.assign(cells + 1, 0);
-    cellRects_.clear();
-    for (size_t c = 0; c < cells; ++c) {
-        Texture::Rect local[kCellRects];
-        int n = 0;
-        auto add = [&](Texture::Rect r) {
-            for (;;) {
-                int hit = -1;
-                for (int i = 0; i < n && hit < 0; ++i)
-                    if (Near(local[i], r))
-                        hit = i;
-                if (hit < 0 && n < kCellRects) {
-                    local[n++] = r;
-                    return;
-                }
-                if (hit < 0) {
-                    size_t best = SIZE_MAX;
-                    for (int i = 0; i < n; ++i)
-                        if (size_t waste = Bound(local[i], r).Area(); waste < best) {
-                            best = waste;
-                            hit = i;
+    if (!Step(
+            Phase::rects,
+            [&] {
+                protos = {};
+                byCell = {};
+                s.cellRectStart_.assign(cells + 1, 0);
+                s.cellRects_.clear();
+            },
+            cells, deadline, 256,
+            [&](size_t c) {
+                Texture::Rect local[kCellRects];
+                int n = 0;
+                auto add = [&](Texture::Rect r) {
+                    for (;;) {
+                        int hit = -1;
+                        for (int i = 0; i < n && hit < 0; ++i)
+                            if (Near(local[i], r))
+                                hit = i;
+                        if (hit < 0 && n < kCellRects) {
+                            local[n++] = r;
+                            return;
                         }
+                        if (hit < 0) {
+                            size_t best = SIZE_MAX;
+                            for (int i = 0; i < n; ++i)
+                                if (size_t waste = Bound(local[i], r).Area(); waste < best) {
+                                    best = waste;
+                                    hit = i;
+                                }
+                        }
+                        r = Bound(local[hit], r);
+                        local[hit] = local[--n];
+                    }
+                };
+                for (uint32_t b = s.cellStart_[c]; b < s.cellStart_[c + 1]; ++b) {
+                    // A block is one aligned run of texels; it may wrap into the next row.
+                    Texture::Rect run{};
+                    for (uint32_t k = 0; k < kLanes; ++k) {
+                        if (!(s.blocks_[b].lanes >> k & 1u))
+                            continue;
+                        uint32_t t = s.blocks_[b].first + k;
+                        int x = static_cast<int>(t % w), y = static_cast<int>(t / w);
+                        if (!run.IsEmpty() && run.y0 == y) {
+                            run.x1 = x + 1;
+                            continue;
+                        }
+                        if (!run.IsEmpty())
+                            add(run);
+                        run = {x, y, x + 1, y + 1};
+                    }
+                    if (!run.IsEmpty())
+                        add(run);
                 }
-                r = Bound(local[hit], r);
-                local[hit] = local[--n];
-            }
-        };
-        for (uint32_t b = cellStart_[c]; b < cellStart_[c + 1]; ++b) {
-            // A block is one aligned run of texels; it may wrap into the next row.
-            Texture::Rect run{};
-            for (uint32_t k = 0; k < kLanes; ++k) {
-                if (!(blocks_[b].lanes >> k & 1u))
-                    continue;
-                uint32_t t = blocks_[b].first + k;
-                int x = static_cast<int>(t % width), y = static_cast<int>(t / width);
-                if (!run.IsEmpty() && run.y0 == y) {
-                    run.x1 = x + 1;
-                    continue;
-                }
-                if (!run.IsEmpty())
-                    add(run);
-                run = {x, y, x + 1, y + 1};
-            }
-            if (!run.IsEmpty())
-                add(run);
-        }
-        cellRects_.insert(cellRects_.end(), local, local + n);
-        cellRectStart_[c + 1] = static_cast<uint32_t>(cellRects_.size());
-    }
-
-    blockSphere_.assign(blocks_.size(), glm::vec4(0));
-    for (size_t at = 0; at < blocks_.size(); ++at) {
-        Vec3 blo(INFINITY), bhi(-INFINITY);
-        const BlockPoints& b = blockPoints_[at];
-        for (int k = 0; k < kLanes; ++k)
-            if (blocks_[at].lanes >> k & 1u) {
-                blo = glm::min(blo, Vec3(b.x[k], b.y[k], b.z[k]));
-                bhi = glm::max(bhi, Vec3(b.x[k], b.y[k], b.z[k]));
-            }
-        Vec3 mid = (blo + bhi) * 0.5f;
-        float reach = 0;
-        for (int k = 0; k < kLanes; ++k)
-            if (blocks_[at].lanes >> k & 1u)
-                reach = std::max(reach, glm::distance(mid, Vec3(b.x[k], b.y[k], b.z[k])));
-        blockSphere_[at] = glm::vec4(mid, reach);
-    }
-    for (uint32_t at = 0; at < blocks_.size(); ++at)
-        for (uint32_t k = 0; k < kLanes; ++k)
-            if (blocks_[at].lanes >> k & 1u)
-                order_.push_back(at * kLanes + k);
+                s.cellRects_.insert(s.cellRects_.end(), local, local + n);
+                s.cellRectStart_[c + 1] = static_cast<uint32_t>(s.cellRects_.size());
+                return c + 1;
+            }))
+        return false;
 
     // The cells that hold texels, row by row: a stamp walks only those, not the empty space
     // inside and around the head.
-    const size_t rows = static_cast<size_t>(dims_[1]) * dims_[2];
-    rowStart_.assign(rows + 1, 0);
-    rowX_.clear();
+    const size_t rows = static_cast<size_t>(s.dims_[1]) * s.dims_[2];
+    s.rowStart_.assign(rows + 1, 0);
+    s.rowX_.clear();
     for (size_t row = 0; row < rows; ++row) {
-        for (int x = 0; x < dims_[0]; ++x) {
-            size_t c = x + dims_[0] * row;
-            if (cellStart_[c] != cellStart_[c + 1])
-                rowX_.push_back(static_cast<uint16_t>(x));
+        for (int x = 0; x < s.dims_[0]; ++x) {
+            size_t c = x + s.dims_[0] * row;
+            if (s.cellStart_[c] != s.cellStart_[c + 1])
+                s.rowX_.push_back(static_cast<uint16_t>(x));
         }
-        rowStart_[row + 1] = static_cast<uint32_t>(rowX_.size());
+        s.rowStart_[row + 1] = static_cast<uint32_t>(s.rowX_.size());
     }
 
-    size_t total = static_cast<size_t>(width) * height;
-    cellTail_.assign(cells, 0);
-    maxCellBlocks_ = 0;
+    s.cellTail_.assign(cells, 0);
+    s.maxCellBlocks_ = 0;
     for (size_t c = 0; c < cells; ++c) {
-        maxCellBlocks_ = std::max<size_t>(maxCellBlocks_, cellStart_[c + 1] - cellStart_[c]);
-        for (uint32_t b = cellStart_[c]; b < cellStart_[c + 1]; ++b)
-            if (blocks_[b].first + kLanes > total)
-                cellTail_[c] = 1;
+        s.maxCellBlocks_ =
+            std::max<size_t>(s.maxCellBlocks_, s.cellStart_[c + 1] - s.cellStart_[c]);
+        for (uint32_t b = s.cellStart_[c]; b < s.cellStart_[c + 1]; ++b)
+            if (s.blocks_[b].first + kLanes > total)
+                s.cellTail_[c] = 1;
     }
 
     // How far a cell's points stick out of its grid cell, so a stamp looks that much wider.
-    reach_ = Vec3(0);
-    for (int z = 0; z < dims_[2]; ++z)
-        for (int y = 0; y < dims_[1]; ++y)
-            for (int x = 0; x < dims_[0]; ++x) {
-                size_t c = x + dims_[0] * (y + static_cast<size_t>(dims_[1]) * z);
-                if (cellStart_[c] == cellStart_[c + 1])
+    s.reach_ = Vec3(0);
+    for (int z = 0; z < s.dims_[2]; ++z)
+        for (int y = 0; y < s.dims_[1]; ++y)
+            for (int x = 0; x < s.dims_[0]; ++x) {
+                size_t c = x + s.dims_[0] * (y + static_cast<size_t>(s.dims_[1]) * z);
+                if (s.cellStart_[c] == s.cellStart_[c + 1])
                     continue;
-                Vec3 gmin = gridMin_ + Vec3(x, y, z) * cellSize_;
-                reach_ =
-                    glm::max(reach_, glm::max(gmin - cellLo_[c], cellHi_[c] - (gmin + cellSize_)));
+                Vec3 gmin = s.gridMin_ + Vec3(x, y, z) * s.cellSize_;
+                s.reach_ = glm::max(
+                    s.reach_, glm::max(gmin - s.cellLo_[c], s.cellHi_[c] - (gmin + s.cellSize_)));
             }
+    phase = Phase::finish;
+    return true;
 }
 
 }  // namespace Kelvara

@@ -58,6 +58,7 @@ void Paintable::SetResolution(int width, int height) {
     height_ = height;
     texture_.reset();
     builtMesh_ = nullptr;
+    buildingMesh_ = nullptr;  // a build under way is for the old size
     for (PaintCounter* c : counters_)
         c->counted_ = false;
 }
@@ -79,19 +80,73 @@ const std::shared_ptr<Texture>& Paintable::GetTexture() {
     return texture_;
 }
 
-bool Paintable::EnsureBuilt() {
-    EnsureTexture();
+const Mesh* Paintable::CurrentMesh() {
     auto* filter = GetComponent<MeshFilter>();
     const Mesh* mesh = filter ? filter->GetMesh() : nullptr;
     if (mesh == nullptr) {
         if (!loggedNoMesh_)
             Log::Write("paint: " + GetGameObject().GetName() + " has no mesh to paint");
         loggedNoMesh_ = true;
-        return false;
     }
-    if (mesh == builtMesh_ && mesh->GetVersion() == builtVersion_ && surface_.IsBuilt())
+    return mesh;
+}
+
+bool Paintable::IsFresh(const Mesh* mesh) const {
+    return mesh == builtMesh_ && mesh->GetVersion() == builtVersion_ && surface_.IsBuilt();
+}
+
+bool Paintable::EnsureBuilt() {
+    EnsureTexture();
+    const Mesh* mesh = CurrentMesh();
+    if (mesh == nullptr)
+        return false;
+    if (IsFresh(mesh))
         return true;
-    surface_.Build(*mesh, width_, height_);
+    // A build under way from this very mesh is finished; one from older data starts again.
+    if (!surface_.IsBuilding() || buildingMesh_ != mesh || buildingVersion_ != mesh->GetVersion())
+        surface_.BeginBuild(*mesh, width_, height_);
+    surface_.AdvanceBuild(PaintSurface::Clock::time_point::max());
+    AfterBuild(mesh);
+    return true;
+}
+
+void Paintable::BuildAhead(double seconds) {
+    auto* filter = GetComponent<MeshFilter>();
+    const Mesh* mesh = filter ? filter->GetMesh() : nullptr;
+    if (mesh == nullptr)
+        return;
+    if (IsFresh(mesh)) {
+        // Then the counters' first count, one a frame, so the first stamp finds them ready.
+        for (PaintCounter* c : counters_)
+            if (!c->counted_) {
+                c->Sync();
+                break;
+            }
+        return;
+    }
+    const auto deadline =
+        PaintSurface::Clock::now() + std::chrono::duration_cast<PaintSurface::Clock::duration>(
+                                         std::chrono::duration<double>(seconds));
+    if (!surface_.IsBuilding() || buildingMesh_ != mesh || buildingVersion_ != mesh->GetVersion()) {
+        EnsureTexture();
+        surface_.BeginBuild(*mesh, width_, height_);
+        buildingMesh_ = mesh;
+        buildingVersion_ = mesh->GetVersion();
+    }
+    if (surface_.AdvanceBuild(deadline))
+        AfterBuild(mesh);
+}
+
+void Paintable::PrepareLayout() {
+    if (const Mesh* mesh = CurrentMesh())
+        PaintSurface::PrepareLayout(*mesh, width_, height_);
+}
+
+void Paintable::Update() {
+    BuildAhead(kBuildAheadSeconds);
+}
+
+void Paintable::AfterBuild(const Mesh* mesh) {
     flipScratch_.assign(surface_.maxCellBlocks_ * PaintSurface::kLanes, 0);
     cellUniform_.resize(surface_.cellStart_.size() - 1);
     cellColor_.resize(cellUniform_.size());
@@ -100,9 +155,9 @@ bool Paintable::EnsureBuilt() {
     ForgetUniformCells();
     builtMesh_ = mesh;
     builtVersion_ = mesh->GetVersion();
+    buildingMesh_ = nullptr;
     for (PaintCounter* c : counters_)
         c->counted_ = false;
-    return true;
 }
 
 void Paintable::MarkTiles(const Texture::Rect& r) {
@@ -180,8 +235,10 @@ void Paintable::Clear(Rgba color) {
     cellUniform_.assign(cellUniform_.size(), 1);
     cellColor_.assign(cellColor_.size(), clearPacked_);
     ownVersion_ = texture_->GetVersion();
-    for (PaintCounter* c : counters_)
+    for (PaintCounter* c : counters_) {
         c->changed_ = 0;
+        c->lastRatio_ = 0;
+    }
 }
 
 namespace {

@@ -194,7 +194,7 @@ Json DumpFace(const Face& face) {
     // The share of the current view that the brush has painted, as the step reads it.
     Json ratio = nullptr;
     if (face.CurView != nullptr && face.CurView->painCounter != nullptr)
-        ratio = EventArgToJson(face.CurView->painCounter->GetRatio());
+        ratio = EventArgToJson(face.CurView->painCounter->GetLastRatio());
     return {{"CurView", cur}, {"paintRatio", ratio}, {"views", std::move(views)}};
 }
 

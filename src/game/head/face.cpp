@@ -61,6 +61,10 @@ void Face::SpawnFaceViews(Scene& scene) {
         // The content loader refuses face templates without a FaceView.
         KELVARA_ASSERT(view != nullptr, "face template carries a FaceView");
         obj.SetActive(i == 0);
+        // The painted head's UV layout is rasterised while the level loads, so the surface
+        // built once the head is shaped takes a few frames' slices, not a stall.
+        if (auto* paintable = obj.GetComponent<Paintable>())
+            paintable->PrepareLayout();
         Views.push_back(view);
     }
 }

@@ -284,6 +284,74 @@ TEST(Paint, DeformedMeshIsRebuiltAndKeepsItsPaint) {
     EXPECT_EQ(h.paint->Stamp(Vec3(1.0f, 0, 0), 0.2f, kRed), 0u);  // the old paint moved here
 }
 
+// The surface two heads built from the same mesh hold, texel for texel.
+void ExpectSameSurface(const PaintSurface& a, const PaintSurface& b) {
+    ASSERT_TRUE(a.IsBuilt());
+    ASSERT_TRUE(b.IsBuilt());
+    ASSERT_EQ(a.GetCoverage(), b.GetCoverage());
+    ASSERT_EQ(a.GetTexelCount(), b.GetTexelCount());
+    for (size_t i = 0; i < a.GetTexelCount(); ++i) {
+        ASSERT_EQ(a.GetTexelIndex(i), b.GetTexelIndex(i)) << i;
+        ASSERT_EQ(a.GetPoint(i), b.GetPoint(i)) << i;
+    }
+}
+
+// A build in slices (each as short as the clock allows) ends with the very surface a build at
+// once makes; a mesh that changes in the middle starts it again from the new shape; a stamp in
+// the middle finishes it and paints as on a head built beforehand.
+TEST(Paint, ABuildInSlicesMakesTheSameSurface) {
+    Head once(128), sliced(128);
+    ASSERT_TRUE(once.paint->EnsureBuilt());
+    int slices = 0;
+    while (!sliced.paint->GetSurface().IsBuilt() && slices < 100000) {
+        sliced.paint->BuildAhead(0);
+        ++slices;
+    }
+    EXPECT_GT(slices, 10);
+    ExpectSameSurface(once.paint->GetSurface(), sliced.paint->GetSurface());
+
+    Head grown(128);
+    for (int i = 0; i < 5; ++i)
+        grown.paint->BuildAhead(0);
+    ASSERT_TRUE(grown.paint->GetSurface().IsBuilding());
+    for (Vec3& p : grown.mesh->EditPositions())
+        p *= 2.0f;
+    while (!grown.paint->GetSurface().IsBuilt())
+        grown.paint->BuildAhead(0);
+    Head big(128);
+    for (Vec3& p : big.mesh->EditPositions())
+        p *= 2.0f;
+    ASSERT_TRUE(big.paint->EnsureBuilt());
+    ExpectSameSurface(big.paint->GetSurface(), grown.paint->GetSurface());
+
+    Head early(128);
+    early.paint->BuildAhead(0);
+    ASSERT_TRUE(early.paint->GetSurface().IsBuilding());
+    const size_t painted = early.paint->Stamp(Vec3(0.5f, 0, 0), 0.3f, kRed);
+    EXPECT_EQ(painted, once.paint->Stamp(Vec3(0.5f, 0, 0), 0.3f, kRed));
+    EXPECT_GT(painted, 0u);
+    EXPECT_EQ(early.counter->GetRatio(), once.counter->GetRatio());
+}
+
+// The last ratio is read without building: it is the counted one, and stays the last one
+// given while the mesh's change waits for a build.
+TEST(PaintCounter, TheLastRatioNeedsNoBuild) {
+    Head h(64);
+    EXPECT_EQ(h.counter->GetLastRatio(), 0.0f);
+    EXPECT_FALSE(h.paint->GetSurface().IsBuilt());
+    h.paint->Stamp(Vec3(0.5f, 0, 0), 0.3f, kRed);
+    const float ratio = h.counter->GetRatio();
+    EXPECT_GT(ratio, 0.0f);
+    EXPECT_EQ(h.counter->GetLastRatio(), ratio);
+    for (Vec3& p : h.mesh->EditPositions())
+        p *= 1.5f;
+    h.paint->BuildAhead(0);  // a build starts; the reading does not finish it
+    EXPECT_EQ(h.counter->GetLastRatio(), ratio);
+    EXPECT_TRUE(h.paint->GetSurface().IsBuilding());
+    h.paint->Clear(kWhite);
+    EXPECT_EQ(h.counter->GetLastRatio(), 0.0f);
+}
+
 TEST(PaintService, RatioOverEveryCounterInTheScene) {
     Scene scene;
     auto make = [&](const char* name, Vec3 at) {
