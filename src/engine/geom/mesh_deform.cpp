@@ -506,30 +506,72 @@ void ModifyObject::BuildNormalWelds() {
         const std::vector<uint32_t>& idx = cached_.GetIndices(s);
         triCorners_.insert(triCorners_.end(), idx.begin(), idx.begin() + idx.size() / 3 * 3);
     }
+    // Each group's faces in triangle order (a face twice if two of its corners share the
+    // group), summed in that order as a pass adding each face to its corners would: the first
+    // kWeldSlots in the group's own slots, short groups padded with a face of normal -0 (adding
+    // -0 changes no float, not even a zero's sign), the rest past every group's slots.
+    const uint32_t faces = static_cast<uint32_t>(triCorners_.size() / 3);
+    weldFaces_.assign(static_cast<size_t>(next) * kWeldSlots, faces);
+    std::vector<uint32_t> filled(next, 0);
+    std::vector<std::vector<uint32_t>> extra;
+    for (size_t k = 0; k < triCorners_.size(); ++k) {
+        const uint32_t g = weldOf_[triCorners_[k]];
+        const uint32_t f = static_cast<uint32_t>(k / 3);
+        if (filled[g] < kWeldSlots) {
+            weldFaces_[g * kWeldSlots + filled[g]++] = f;
+            continue;
+        }
+        if (extra.empty())
+            extra.resize(next);
+        extra[g].push_back(f);
+    }
+    weldOverflow_.clear();
+    for (uint32_t g = 0; g < extra.size(); ++g) {
+        if (extra[g].empty())
+            continue;
+        weldOverflow_.push_back(
+            {g, static_cast<uint32_t>(weldFaces_.size()), static_cast<uint32_t>(extra[g].size())});
+        weldFaces_.insert(weldFaces_.end(), extra[g].begin(), extra[g].end());
+    }
+    faceNormals_.assign(faces + 1, Vec3(-0.0f));
 }
 
 void ModifyObject::RecalculateNormals(Mesh& mesh) {
-    const std::vector<Vec3>& pos = mesh.GetPositions();
-    // Each face adds its normal to its corners' weld groups; a group is normalised once for
-    // all its copies along the seams.
-    std::fill(weldNormals_.begin(), weldNormals_.end(), Vec3(0));
+    const Vec3* pos = mesh.GetPositions().data();
+    // The faces' normals first, then each weld group sums its own faces: no pass writes where
+    // another reads, and every group does the same work, so nothing waits on a store or a
+    // branch guessed wrong. A group is normalised once for all its copies along the seams.
     const uint32_t* c = triCorners_.data();
-    const uint32_t* weld = weldOf_.data();
-    for (const uint32_t* end = c + triCorners_.size(); c != end; c += 3) {
-        Vec3 a = pos[c[0]], b = pos[c[1]], d = pos[c[2]];
-        Vec3 face = glm::cross(b - a, d - a);  // twice the area: big faces weigh more
-        weldNormals_[weld[c[0]]] += face;
-        weldNormals_[weld[c[1]]] += face;
-        weldNormals_[weld[c[2]]] += face;
+    Vec3* face = faceNormals_.data();
+    for (size_t f = 0, faces = faceNormals_.size() - 1; f < faces; ++f, c += 3) {
+        const Vec3 a = pos[c[0]];
+        face[f] = glm::cross(pos[c[1]] - a, pos[c[2]] - a);  // twice the area: big faces weigh
+                                                             // more
     }
-    for (Vec3& n : weldNormals_) {
-        float len2 = glm::dot(n, n);
+    const auto slotSum = [&](size_t g) {
+        static_assert(kWeldSlots == 6);
+        const uint32_t* slot = &weldFaces_[g * kWeldSlots];
+        return ((((Vec3(0) + face[slot[0]]) + face[slot[1]]) + face[slot[2]]) + face[slot[3]] +
+                face[slot[4]]) +
+               face[slot[5]];
+    };
+    const auto unit = [](Vec3 n) {
+        const float len2 = glm::dot(n, n);
         // One division for the three components.
-        n = len2 > 1e-30f && std::isfinite(len2) ? n * (1.0f / std::sqrt(len2)) : Vec3(0, 1, 0);
+        return len2 > 1e-30f && std::isfinite(len2) ? n * (1.0f / std::sqrt(len2)) : Vec3(0, 1, 0);
+    };
+    for (size_t g = 0, groups = weldNormals_.size(); g < groups; ++g)
+        weldNormals_[g] = unit(slotSum(g));
+    // The few groups with more faces than slots, again with all their faces.
+    for (const WeldOverflow& o : weldOverflow_) {
+        Vec3 n = slotSum(o.group);
+        for (uint32_t k = o.first; k < o.first + o.count; ++k)
+            n += face[weldFaces_[k]];
+        weldNormals_[o.group] = unit(n);
     }
     std::vector<Vec3>& normals = mesh.EditNormals();
-    normals.resize(pos.size());
-    for (size_t v = 0; v < pos.size(); ++v)
+    normals.resize(weldOf_.size());
+    for (size_t v = 0; v < normals.size(); ++v)
         normals[v] = weldNormals_[weldOf_[v]];
 }
 

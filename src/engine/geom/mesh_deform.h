@@ -226,6 +226,16 @@ private:
     std::vector<uint32_t> weldOf_;      // vertex -> weld group
     std::vector<uint32_t> triCorners_;  // the snapshot's triangles, all sub-meshes in order
     std::vector<Vec3> weldNormals_;     // per weld group, unit
+    // The faces at each weld group: kWeldSlots per group (six triangles meet at a vertex of a
+    // grid), then the faces of the groups with more, listed in weldOverflow_.
+    static constexpr uint32_t kWeldSlots = 6;
+    struct WeldOverflow {
+        uint32_t group, first, count;
+    };
+    std::vector<uint32_t> weldFaces_;
+    std::vector<WeldOverflow> weldOverflow_;
+    // Per triangle of triCorners_, area-weighted, and one more of -0 the short groups pad with.
+    std::vector<Vec3> faceNormals_;
 };
 
 }  // namespace Kelvara

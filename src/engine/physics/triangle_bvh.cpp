@@ -37,7 +37,11 @@ struct StackEntry {
 
 void TriangleBvh::Clear() {
     nodes_.clear();
+    innerNodes_.clear();
     points_.clear();
+    pointSource_.clear();
+    leafNodes_.clear();
+    overflow_.clear();
     corners_.clear();
     sourceIndex_.clear();
     usedVertices_.clear();
@@ -214,66 +218,139 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
         corners_[k * 3 + 1] = indices[t * 3 + 1];
         corners_[k * 3 + 2] = indices[t * 3 + 2];
     }
-    points_.assign(positions.begin(), positions.begin() + vertexCountNeeded_);
     usedVertices_ = corners_;
     std::sort(usedVertices_.begin(), usedVertices_.end());
     usedVertices_.erase(std::unique(usedVertices_.begin(), usedVertices_.end()),
                         usedVertices_.end());
-    builtArea_ = SumNodeAreas();
+    BuildLeafPoints(positions);
+    builtArea_ = SumInnerNodeAreas();
     refitArea_ = builtArea_;
     return report;
 }
 
-bool TriangleBvh::Refit(std::span<const Vec3> positions) {
-    if (nodes_.empty() || positions.size() < vertexCountNeeded_)
-        return false;
-    // Each corner once (a vertex is a corner of about six triangles): x - x is 0 for every
-    // finite x and NaN otherwise, so one sum checks them all.
-    Vec3 nonFinite(0);
-    for (uint32_t v : usedVertices_)
-        nonFinite += positions[v] - positions[v];
-    if (!AllFinite(nonFinite))
-        return false;
-    // The casts read the corners from the tree's own copy.
-    std::copy(positions.begin(), positions.begin() + vertexCountNeeded_, points_.begin());
-    // One backwards pass (children always come after their parent): each leaf grows its box
-    // over its corners, each inner node merges its two children.
-    // Plain min and max (no empty box to start from) keep the pass free of branches.
-    for (size_t i = nodes_.size(); i-- > 0;) {
-        Node& node = nodes_[i];
-        Vec3 lo, hi;
-        if (node.count > 0) {
-            lo = hi = positions[corners_[node.firstOrLeft * 3]];
-            for (uint32_t k = node.firstOrLeft; k < node.firstOrLeft + node.count; ++k) {
-                const uint32_t* c = &corners_[k * 3];
-                Vec3 a = positions[c[0]], b = positions[c[1]], d = positions[c[2]];
-                lo = MinOf(lo, MinOf(a, MinOf(b, d)));
-                hi = MaxOf(hi, MaxOf(a, MaxOf(b, d)));
-            }
-        } else {
-            const Node& l = nodes_[node.firstOrLeft];
-            const Node& r = nodes_[node.firstOrLeft + 1];
-            lo = MinOf(l.min, r.min);
-            hi = MaxOf(l.max, r.max);
+void TriangleBvh::BuildLeafPoints(std::span<const Vec3> positions) {
+    // corners_ holds vertex numbers here; it leaves holding indices into points_. A leaf's
+    // triangles share corners (two triangles of a grid quad have four), so each leaf keeps
+    // each corner once: its first kLeafSlots in its own slots (short leaves repeat their first
+    // point, which changes no box), the rest, if any, past every leaf's slots.
+    uint32_t leafCount = 0;
+    for (const Node& node : nodes_)
+        leafCount += node.count > 0 ? 1 : 0;
+    pointSource_.assign(static_cast<size_t>(leafCount) * kLeafSlots, 0);
+    std::vector<uint32_t> unique;
+    for (uint32_t i = 0; i < nodes_.size(); ++i) {
+        const Node& node = nodes_[i];
+        if (node.count == 0) {
+            innerNodes_.push_back(i);
+            continue;
         }
-        node.min = lo;
-        node.max = hi;
+        const uint32_t slot0 = static_cast<uint32_t>(leafNodes_.size()) * kLeafSlots;
+        const uint32_t extra0 = static_cast<uint32_t>(pointSource_.size());
+        leafNodes_.push_back(i);
+        unique.clear();
+        for (uint32_t k = node.firstOrLeft * 3; k < (node.firstOrLeft + node.count) * 3; ++k) {
+            const uint32_t v = corners_[k];
+            const uint32_t u =
+                static_cast<uint32_t>(std::find(unique.begin(), unique.end(), v) - unique.begin());
+            if (u == unique.size()) {
+                unique.push_back(v);
+                if (u >= kLeafSlots)
+                    pointSource_.push_back(v);
+            }
+            corners_[k] = u < kLeafSlots ? slot0 + u : extra0 + (u - kLeafSlots);
+        }
+        for (uint32_t u = 0; u < kLeafSlots; ++u)
+            pointSource_[slot0 + u] = unique[u < unique.size() ? u : 0];
+        if (unique.size() > kLeafSlots)
+            overflow_.push_back({i, extra0, static_cast<uint32_t>(unique.size()) - kLeafSlots});
     }
-    // The areas for the looseness in a pass of their own: summed inside the loop above, the
-    // running sum left the registers and every node waited on it.
+    std::reverse(innerNodes_.begin(), innerNodes_.end());
+    points_.resize(pointSource_.size());
+    for (size_t j = 0; j < points_.size(); ++j)
+        points_[j] = positions[pointSource_[j]];
+}
+
+bool TriangleBvh::CornersFinite(std::span<const Vec3> positions) const {
+    // x - x is 0 for every finite x and NaN otherwise, so one sum checks them all. Kept in
+    // lanes the compiler can put side by side; a float sum in one variable cannot be.
+    constexpr int kLanes = 8;
+    float acc[kLanes] = {};
+    if (usedVertices_.size() == vertexCountNeeded_) {
+        // Every vertex below the count is a corner (the usual mesh): a straight pass.
+        const float* f = &positions[0].x;
+        const size_t n = 3 * static_cast<size_t>(vertexCountNeeded_);
+        size_t k = 0;
+        for (; k + kLanes <= n; k += kLanes)
+            for (int l = 0; l < kLanes; ++l)
+                acc[l] += f[k + l] - f[k + l];
+        for (; k < n; ++k)
+            acc[0] += f[k] - f[k];
+    } else {
+        for (uint32_t v : usedVertices_) {
+            const Vec3 p = positions[v];
+            acc[0] += p.x - p.x;
+            acc[1] += p.y - p.y;
+            acc[2] += p.z - p.z;
+        }
+    }
+    float sum = 0;
+    for (float a : acc)
+        sum += a;
+    return sum == 0.0f;
+}
+
+bool TriangleBvh::Refit(std::span<const Vec3> positions) {
+    if (nodes_.empty() || positions.size() < vertexCountNeeded_ || !CornersFinite(positions))
+        return false;
+    // Each leaf reads its corners into the tree's copy (the casts read that one) and grows its
+    // box over them; then the inner nodes, children first, merge their two children. Plain min
+    // and max (no empty box to start from) keep both passes free of branches.
+    const Vec3* pos = positions.data();
+    const uint32_t* source = pointSource_.data();
+    Vec3* points = points_.data();
+    // The same work for every leaf: no branch to guess wrong.
+    for (uint32_t leaf = 0, leaves = static_cast<uint32_t>(leafNodes_.size()); leaf < leaves;
+         ++leaf, source += kLeafSlots, points += kLeafSlots) {
+        static_assert(kLeafSlots == 4);
+        const Vec3 a = pos[source[0]], b = pos[source[1]], c = pos[source[2]], d = pos[source[3]];
+        points[0] = a;
+        points[1] = b;
+        points[2] = c;
+        points[3] = d;
+        Node& node = nodes_[leafNodes_[leaf]];
+        node.min = MinOf(MinOf(a, b), MinOf(c, d));
+        node.max = MaxOf(MaxOf(a, b), MaxOf(c, d));
+    }
+    for (const Overflow& o : overflow_) {
+        Node& node = nodes_[o.node];
+        for (uint32_t j = o.firstPoint; j < o.firstPoint + o.pointCount; ++j) {
+            const Vec3 p = pos[pointSource_[j]];
+            points_[j] = p;
+            node.min = MinOf(node.min, p);
+            node.max = MaxOf(node.max, p);
+        }
+    }
+    // The areas for the looseness as the merges go: the inner nodes' boxes hold the leaves'.
     float area = 0;
-    for (const Node& node : nodes_) {
-        Vec3 e = node.max - node.min;
+    for (uint32_t i : innerNodes_) {
+        Node& node = nodes_[i];
+        const Node& l = nodes_[node.firstOrLeft];
+        const Node& r = nodes_[node.firstOrLeft + 1];
+        node.min = MinOf(l.min, r.min);
+        node.max = MaxOf(l.max, r.max);
+        const Vec3 e = node.max - node.min;
         area += e.x * e.y + e.y * e.z + e.z * e.x;
     }
     refitArea_ = area;
     return true;
 }
 
-float TriangleBvh::SumNodeAreas() const {
+float TriangleBvh::SumInnerNodeAreas() const {
     float sum = 0;
-    for (const Node& node : nodes_)
-        sum += node.GetAabb().GetHalfArea();
+    for (uint32_t i : innerNodes_) {
+        const Vec3 e = nodes_[i].max - nodes_[i].min;
+        sum += e.x * e.y + e.y * e.z + e.z * e.x;
+    }
     return sum;
 }
 

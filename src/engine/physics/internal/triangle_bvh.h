@@ -44,8 +44,8 @@ public:
     size_t GetTriangleCount() const { return sourceIndex_.size(); }
     size_t GetNodeCount() const { return nodes_.size(); }
     Aabb GetBounds() const { return nodes_.empty() ? Aabb{} : nodes_[0].GetAabb(); }
-    // Summed node areas at the last refit over the same sum right after the build: a refit
-    // tree that has grown much looser than that is worth rebuilding.
+    // Summed inner node areas at the last refit over the same sum right after the build: a
+    // refit tree that has grown much looser than that is worth rebuilding.
     float GetLoosenessSinceBuild() const;
 
     // Closest triangle along o + t d for t in [0, tMax]; d need not be unit length.
@@ -75,7 +75,12 @@ private:
 
     // Leaf slot's corner and edges, from the tree's copy of the positions.
     Tri GetTri(uint32_t slot) const;
-    float SumNodeAreas() const;
+    // The inner nodes' summed areas (each holds its leaves' boxes): the looseness measure.
+    float SumInnerNodeAreas() const;
+    // After the build: the leaves' corner copies and the inner nodes' order for the refit.
+    void BuildLeafPoints(std::span<const Vec3> positions);
+    // Every corner of the tree's triangles finite in `positions`.
+    bool CornersFinite(std::span<const Vec3> positions) const;
     // Visits the leaves whose boxes, widened by `grow`, the ray o + t d (inv = 1 / d) enters
     // before `limit`, nearest box first; `limit` is the nearest hit so far, which
     // visitLeaf(first, count) may lower as it tests the leaf's triangles.
@@ -83,9 +88,22 @@ private:
     void WalkNearestFirst(Vec3 o, Vec3 inv, Vec3 grow, const float& limit,
                           VisitLeaf&& visitLeaf) const;
 
+    // Each leaf's own copy of its corners, each once, in kLeafSlots slots of points_ (a leaf
+    // of a grid quad has four corners); the refit reads them from the positions and grows the
+    // leaf's box in the same pass. A leaf with more corners keeps the rest past every leaf's
+    // slots, listed in overflow_.
+    static constexpr uint32_t kLeafSlots = 4;
+    struct Overflow {
+        uint32_t node, firstPoint, pointCount;
+    };
+
     std::vector<Node> nodes_;
-    std::vector<Vec3> points_;            // the positions, copied at the build and each refit
-    std::vector<uint32_t> corners_;       // three vertex indices per tri, leaf order
+    std::vector<uint32_t> leafNodes_;  // the node of each leaf's slots
+    std::vector<Overflow> overflow_;
+    std::vector<uint32_t> innerNodes_;    // descending, so children come before their parent
+    std::vector<Vec3> points_;            // leaf by leaf, copied at the build and each refit
+    std::vector<uint32_t> pointSource_;   // each point's index in the positions
+    std::vector<uint32_t> corners_;       // three indices into points_ per tri, leaf order
     std::vector<uint32_t> sourceIndex_;   // the triangle's index in the built list
     std::vector<uint32_t> usedVertices_;  // every corner once, ascending
     uint32_t vertexCountNeeded_ = 0;
