@@ -465,7 +465,12 @@ void ModifyObject::Apply() {
 void ModifyObject::WriteWorking(std::span<const Vec3> positions) {
     std::vector<Vec3>& out = working_->EditPositions();
     KELVARA_ASSERT(out.size() == positions.size(), "working mesh changed size: call MeshUpdated()");
-    std::copy(positions.begin(), positions.end(), out.begin());
+    // With a copy in four lanes for the normals, which read each point about six times.
+    positions4_.resize(positions.size());
+    for (size_t v = 0; v < positions.size(); ++v) {
+        out[v] = positions[v];
+        positions4_[v] = ToFloat4(positions[v]);
+    }
     RecalculateNormals(*working_);
     working_->RecalculateBounds();
 }
@@ -533,38 +538,40 @@ void ModifyObject::BuildNormalWelds() {
             {g, static_cast<uint32_t>(weldFaces_.size()), static_cast<uint32_t>(extra[g].size())});
         weldFaces_.insert(weldFaces_.end(), extra[g].begin(), extra[g].end());
     }
-    faceNormals_.assign(faces + 1, Vec3(-0.0f));
+    faceNormals_.assign(faces + 1, Float4{-0.0f, -0.0f, -0.0f, -0.0f});
 }
 
 void ModifyObject::RecalculateNormals(Mesh& mesh) {
-    const Vec3* pos = mesh.GetPositions().data();
+    const Float4* pos = positions4_.data();
     // The faces' normals first, then each weld group sums its own faces: no pass writes where
     // another reads, and every group does the same work, so nothing waits on a store or a
     // branch guessed wrong. A group is normalised once for all its copies along the seams.
     const uint32_t* c = triCorners_.data();
-    Vec3* face = faceNormals_.data();
+    Float4* face = faceNormals_.data();
     for (size_t f = 0, faces = faceNormals_.size() - 1; f < faces; ++f, c += 3) {
-        const Vec3 a = pos[c[0]];
-        face[f] = glm::cross(pos[c[1]] - a, pos[c[2]] - a);  // twice the area: big faces weigh
-                                                             // more
+        const Float4 a = pos[c[0]];
+        // Twice the area: big faces weigh more.
+        face[f] = Cross4(pos[c[1]] - a, pos[c[2]] - a);
     }
     const auto slotSum = [&](size_t g) {
         static_assert(kWeldSlots == 6);
         const uint32_t* slot = &weldFaces_[g * kWeldSlots];
-        return ((((Vec3(0) + face[slot[0]]) + face[slot[1]]) + face[slot[2]]) + face[slot[3]] +
+        return ((((Float4{} + face[slot[0]]) + face[slot[1]]) + face[slot[2]]) + face[slot[3]] +
                 face[slot[4]]) +
                face[slot[5]];
     };
-    const auto unit = [](Vec3 n) {
-        const float len2 = glm::dot(n, n);
+    const auto unit = [](Float4 n) {
+        const Float4 n2 = n * n;
+        const float len2 = n2[0] + n2[1] + n2[2];
         // One division for the three components.
-        return len2 > 1e-30f && std::isfinite(len2) ? n * (1.0f / std::sqrt(len2)) : Vec3(0, 1, 0);
+        return len2 > 1e-30f && std::isfinite(len2) ? ToVec3(n * (1.0f / std::sqrt(len2)))
+                                                    : Vec3(0, 1, 0);
     };
     for (size_t g = 0, groups = weldNormals_.size(); g < groups; ++g)
         weldNormals_[g] = unit(slotSum(g));
     // The few groups with more faces than slots, again with all their faces.
     for (const WeldOverflow& o : weldOverflow_) {
-        Vec3 n = slotSum(o.group);
+        Float4 n = slotSum(o.group);
         for (uint32_t k = o.first; k < o.first + o.count; ++k)
             n += face[weldFaces_[k]];
         weldNormals_[o.group] = unit(n);

@@ -26,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/geom/float4.h"
 #include "engine/geom/mesh.h"
 #include "engine/scene/scene.h"
 
@@ -235,7 +236,8 @@ private:
     std::vector<uint32_t> weldFaces_;
     std::vector<WeldOverflow> weldOverflow_;
     // Per triangle of triCorners_, area-weighted, and one more of -0 the short groups pad with.
-    std::vector<Vec3> faceNormals_;
+    std::vector<Float4> faceNormals_;
+    std::vector<Float4> positions4_;  // the working positions, as RecalculateNormals reads them
 };
 
 }  // namespace Kelvara

@@ -1,8 +1,11 @@
 #include "engine/physics/internal/triangle_bvh.h"
 
+#include "engine/geom/float4.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace Kelvara::Collision {
 
@@ -28,6 +31,25 @@ inline Vec3 MaxOf(Vec3 a, Vec3 b) {
     return {a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z};
 }
 
+// A node's box as two rows of four lanes, each corner with the index after it. Read and
+// written whole, so a refit's load of a box just stored gets it straight from the store.
+template <class NodeT>
+void LoadBox(const NodeT& node, Float4& lo, Float4& hi) {
+    static_assert(sizeof(NodeT) == 2 * sizeof(Float4));
+    const char* bytes = reinterpret_cast<const char*>(&node);
+    std::memcpy(&lo, bytes, sizeof(Float4));
+    std::memcpy(&hi, bytes + sizeof(Float4), sizeof(Float4));
+}
+// Sets the box, keeping the node's indices (the fourth lanes of `keepLo` and `keepHi`).
+template <class NodeT>
+void StoreBox(NodeT& node, Float4 lo, Float4 hi, Float4 keepLo, Float4 keepHi) {
+    lo = WithW(lo, keepLo);
+    hi = WithW(hi, keepHi);
+    char* bytes = reinterpret_cast<char*>(&node);
+    std::memcpy(bytes, &lo, sizeof(Float4));
+    std::memcpy(bytes + sizeof(Float4), &hi, sizeof(Float4));
+}
+
 struct StackEntry {
     uint32_t node;
     float tEnter;
@@ -39,7 +61,8 @@ void TriangleBvh::Clear() {
     nodes_.clear();
     innerNodes_.clear();
     points_.clear();
-    pointSource_.clear();
+    spare_.clear();
+    slotVertex_.clear();
     leafNodes_.clear();
     overflow_.clear();
     corners_.clear();
@@ -52,8 +75,8 @@ void TriangleBvh::Clear() {
 
 TriangleBvh::Tri TriangleBvh::GetTri(uint32_t slot) const {
     const uint32_t* c = &corners_[slot * 3];
-    Vec3 a = points_[c[0]];
-    return {a, points_[c[1]] - a, points_[c[2]] - a};
+    Vec3 a = ToVec3(points_[c[0]]);
+    return {a, ToVec3(points_[c[1]]) - a, ToVec3(points_[c[2]]) - a};
 }
 
 TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
@@ -222,21 +245,24 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
     std::sort(usedVertices_.begin(), usedVertices_.end());
     usedVertices_.erase(std::unique(usedVertices_.begin(), usedVertices_.end()),
                         usedVertices_.end());
-    BuildLeafPoints(positions);
+    points_.resize(vertexCountNeeded_);
+    for (size_t v = 0; v < points_.size(); ++v)
+        points_[v] = ToFloat4(positions[v]);
+    spare_.resize(points_.size());
+    BuildLeafSlots();
     builtArea_ = SumInnerNodeAreas();
     refitArea_ = builtArea_;
     return report;
 }
 
-void TriangleBvh::BuildLeafPoints(std::span<const Vec3> positions) {
-    // corners_ holds vertex numbers here; it leaves holding indices into points_. A leaf's
-    // triangles share corners (two triangles of a grid quad have four), so each leaf keeps
-    // each corner once: its first kLeafSlots in its own slots (short leaves repeat their first
-    // point, which changes no box), the rest, if any, past every leaf's slots.
+void TriangleBvh::BuildLeafSlots() {
+    // A leaf's triangles share corners (two triangles of a grid quad have four), so each leaf
+    // lists each corner once: its first kLeafSlots in its own slots (short leaves repeat their
+    // first corner, which changes no box), the rest, if any, past every leaf's slots.
     uint32_t leafCount = 0;
     for (const Node& node : nodes_)
         leafCount += node.count > 0 ? 1 : 0;
-    pointSource_.assign(static_cast<size_t>(leafCount) * kLeafSlots, 0);
+    slotVertex_.assign(static_cast<size_t>(leafCount) * kLeafSlots, 0);
     std::vector<uint32_t> unique;
     for (uint32_t i = 0; i < nodes_.size(); ++i) {
         const Node& node = nodes_[i];
@@ -245,101 +271,90 @@ void TriangleBvh::BuildLeafPoints(std::span<const Vec3> positions) {
             continue;
         }
         const uint32_t slot0 = static_cast<uint32_t>(leafNodes_.size()) * kLeafSlots;
-        const uint32_t extra0 = static_cast<uint32_t>(pointSource_.size());
         leafNodes_.push_back(i);
         unique.clear();
-        for (uint32_t k = node.firstOrLeft * 3; k < (node.firstOrLeft + node.count) * 3; ++k) {
-            const uint32_t v = corners_[k];
-            const uint32_t u =
-                static_cast<uint32_t>(std::find(unique.begin(), unique.end(), v) - unique.begin());
-            if (u == unique.size()) {
-                unique.push_back(v);
-                if (u >= kLeafSlots)
-                    pointSource_.push_back(v);
-            }
-            corners_[k] = u < kLeafSlots ? slot0 + u : extra0 + (u - kLeafSlots);
-        }
+        for (uint32_t k = node.firstOrLeft * 3; k < (node.firstOrLeft + node.count) * 3; ++k)
+            if (std::find(unique.begin(), unique.end(), corners_[k]) == unique.end())
+                unique.push_back(corners_[k]);
         for (uint32_t u = 0; u < kLeafSlots; ++u)
-            pointSource_[slot0 + u] = unique[u < unique.size() ? u : 0];
-        if (unique.size() > kLeafSlots)
-            overflow_.push_back({i, extra0, static_cast<uint32_t>(unique.size()) - kLeafSlots});
+            slotVertex_[slot0 + u] = unique[u < unique.size() ? u : 0];
+        if (unique.size() > kLeafSlots) {
+            overflow_.push_back({i, static_cast<uint32_t>(slotVertex_.size()),
+                                 static_cast<uint32_t>(unique.size()) - kLeafSlots});
+            slotVertex_.insert(slotVertex_.end(), unique.begin() + kLeafSlots, unique.end());
+        }
     }
     std::reverse(innerNodes_.begin(), innerNodes_.end());
-    points_.resize(pointSource_.size());
-    for (size_t j = 0; j < points_.size(); ++j)
-        points_[j] = positions[pointSource_[j]];
 }
 
-bool TriangleBvh::CornersFinite(std::span<const Vec3> positions) const {
-    // x - x is 0 for every finite x and NaN otherwise, so one sum checks them all. Kept in
-    // lanes the compiler can put side by side; a float sum in one variable cannot be.
-    constexpr int kLanes = 8;
-    float acc[kLanes] = {};
-    if (usedVertices_.size() == vertexCountNeeded_) {
-        // Every vertex below the count is a corner (the usual mesh): a straight pass.
-        const float* f = &positions[0].x;
-        const size_t n = 3 * static_cast<size_t>(vertexCountNeeded_);
-        size_t k = 0;
-        for (; k + kLanes <= n; k += kLanes)
-            for (int l = 0; l < kLanes; ++l)
-                acc[l] += f[k + l] - f[k + l];
-        for (; k < n; ++k)
-            acc[0] += f[k] - f[k];
-    } else {
-        for (uint32_t v : usedVertices_) {
-            const Vec3 p = positions[v];
-            acc[0] += p.x - p.x;
-            acc[1] += p.y - p.y;
-            acc[2] += p.z - p.z;
+bool TriangleBvh::CopyCorners(std::span<const Vec3> positions) {
+    // x - x is 0 for every finite x and NaN otherwise, so one sum checks them all.
+    Float4 check{};
+    const size_t n = vertexCountNeeded_;
+    if (usedVertices_.size() == n) {
+        // Every vertex below the count is a corner (the usual mesh): checked as copied, into
+        // the spare copy so that a refused refit leaves the tree as it was.
+        Float4* next = spare_.data();
+        for (size_t v = 0; v < n; ++v) {
+            const Float4 p = ToFloat4(positions[v]);
+            next[v] = p;
+            check += p - p;
         }
+        if (!(check[0] + check[1] + check[2] == 0.0f))
+            return false;
+        points_.swap(spare_);
+        return true;
     }
-    float sum = 0;
-    for (float a : acc)
-        sum += a;
-    return sum == 0.0f;
+    for (uint32_t v : usedVertices_) {
+        const Float4 p = ToFloat4(positions[v]);
+        check += p - p;
+    }
+    if (!(check[0] + check[1] + check[2] == 0.0f))
+        return false;
+    for (size_t v = 0; v < n; ++v)
+        points_[v] = ToFloat4(positions[v]);
+    return true;
 }
 
 bool TriangleBvh::Refit(std::span<const Vec3> positions) {
-    if (nodes_.empty() || positions.size() < vertexCountNeeded_ || !CornersFinite(positions))
+    // The casts read the corners from the tree's own copy, in four lanes.
+    if (nodes_.empty() || positions.size() < vertexCountNeeded_ || !CopyCorners(positions))
         return false;
-    // Each leaf reads its corners into the tree's copy (the casts read that one) and grows its
-    // box over them; then the inner nodes, children first, merge their two children. Plain min
-    // and max (no empty box to start from) keep both passes free of branches.
-    const Vec3* pos = positions.data();
-    const uint32_t* source = pointSource_.data();
-    Vec3* points = points_.data();
-    // The same work for every leaf: no branch to guess wrong.
+    // Each leaf's box grows over its corners, then the inner nodes, children first, merge their
+    // two children. Plain min and max (no empty box to start from) keep both passes free of
+    // branches.
+    const Float4* pos = points_.data();
+    const uint32_t* slot = slotVertex_.data();
+    // The same work for every leaf, four lanes at once: no branch to guess wrong.
     for (uint32_t leaf = 0, leaves = static_cast<uint32_t>(leafNodes_.size()); leaf < leaves;
-         ++leaf, source += kLeafSlots, points += kLeafSlots) {
+         ++leaf, slot += kLeafSlots) {
         static_assert(kLeafSlots == 4);
-        const Vec3 a = pos[source[0]], b = pos[source[1]], c = pos[source[2]], d = pos[source[3]];
-        points[0] = a;
-        points[1] = b;
-        points[2] = c;
-        points[3] = d;
+        const Float4 a = pos[slot[0]], b = pos[slot[1]], c = pos[slot[2]], d = pos[slot[3]];
         Node& node = nodes_[leafNodes_[leaf]];
-        node.min = MinOf(MinOf(a, b), MinOf(c, d));
-        node.max = MaxOf(MaxOf(a, b), MaxOf(c, d));
+        Float4 keepLo, keepHi;
+        LoadBox(node, keepLo, keepHi);
+        StoreBox(node, Min4(Min4(a, b), Min4(c, d)), Max4(Max4(a, b), Max4(c, d)), keepLo, keepHi);
     }
     for (const Overflow& o : overflow_) {
         Node& node = nodes_[o.node];
-        for (uint32_t j = o.firstPoint; j < o.firstPoint + o.pointCount; ++j) {
-            const Vec3 p = pos[pointSource_[j]];
-            points_[j] = p;
-            node.min = MinOf(node.min, p);
-            node.max = MaxOf(node.max, p);
+        for (uint32_t j = o.firstSlot; j < o.firstSlot + o.slotCount; ++j) {
+            node.min = MinOf(node.min, ToVec3(pos[slotVertex_[j]]));
+            node.max = MaxOf(node.max, ToVec3(pos[slotVertex_[j]]));
         }
     }
     // The areas for the looseness as the merges go: the inner nodes' boxes hold the leaves'.
     float area = 0;
     for (uint32_t i : innerNodes_) {
         Node& node = nodes_[i];
-        const Node& l = nodes_[node.firstOrLeft];
-        const Node& r = nodes_[node.firstOrLeft + 1];
-        node.min = MinOf(l.min, r.min);
-        node.max = MaxOf(l.max, r.max);
-        const Vec3 e = node.max - node.min;
-        area += e.x * e.y + e.y * e.z + e.z * e.x;
+        Float4 lo[2], hi[2], keepLo, keepHi;
+        LoadBox(nodes_[node.firstOrLeft], lo[0], hi[0]);
+        LoadBox(nodes_[node.firstOrLeft + 1], lo[1], hi[1]);
+        LoadBox(node, keepLo, keepHi);
+        const Float4 boxLo = Min4(lo[0], lo[1]), boxHi = Max4(hi[0], hi[1]);
+        StoreBox(node, boxLo, boxHi, keepLo, keepHi);
+        // From the box's lanes only (the fourth holds an index's bits, not a float).
+        const float ex = boxHi[0] - boxLo[0], ey = boxHi[1] - boxLo[1], ez = boxHi[2] - boxLo[2];
+        area += ex * ey + ey * ez + ez * ex;
     }
     refitArea_ = area;
     return true;

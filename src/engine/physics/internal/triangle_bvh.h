@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/base/math.h"
+#include "engine/geom/float4.h"
 #include "engine/physics/internal/shape_queries.h"
 
 namespace Kelvara::Collision {
@@ -77,10 +78,11 @@ private:
     Tri GetTri(uint32_t slot) const;
     // The inner nodes' summed areas (each holds its leaves' boxes): the looseness measure.
     float SumInnerNodeAreas() const;
-    // After the build: the leaves' corner copies and the inner nodes' order for the refit.
-    void BuildLeafPoints(std::span<const Vec3> positions);
-    // Every corner of the tree's triangles finite in `positions`.
-    bool CornersFinite(std::span<const Vec3> positions) const;
+    // After the build: the leaves' slots and the inner nodes' order for the refit.
+    void BuildLeafSlots();
+    // Copies the positions into points_ if every corner of the tree's triangles is finite in
+    // them; else false, points_ untouched.
+    bool CopyCorners(std::span<const Vec3> positions);
     // Visits the leaves whose boxes, widened by `grow`, the ray o + t d (inv = 1 / d) enters
     // before `limit`, nearest box first; `limit` is the nearest hit so far, which
     // visitLeaf(first, count) may lower as it tests the leaf's triangles.
@@ -88,22 +90,22 @@ private:
     void WalkNearestFirst(Vec3 o, Vec3 inv, Vec3 grow, const float& limit,
                           VisitLeaf&& visitLeaf) const;
 
-    // Each leaf's own copy of its corners, each once, in kLeafSlots slots of points_ (a leaf
-    // of a grid quad has four corners); the refit reads them from the positions and grows the
-    // leaf's box in the same pass. A leaf with more corners keeps the rest past every leaf's
-    // slots, listed in overflow_.
+    // The refit reads each leaf's corners, each once, through kLeafSlots slots (a leaf of a
+    // grid quad has four corners); a leaf with more corners lists the rest past every leaf's
+    // slots, in overflow_.
     static constexpr uint32_t kLeafSlots = 4;
     struct Overflow {
-        uint32_t node, firstPoint, pointCount;
+        uint32_t node, firstSlot, slotCount;
     };
 
     std::vector<Node> nodes_;
     std::vector<uint32_t> leafNodes_;  // the node of each leaf's slots
     std::vector<Overflow> overflow_;
     std::vector<uint32_t> innerNodes_;    // descending, so children come before their parent
-    std::vector<Vec3> points_;            // leaf by leaf, copied at the build and each refit
-    std::vector<uint32_t> pointSource_;   // each point's index in the positions
-    std::vector<uint32_t> corners_;       // three indices into points_ per tri, leaf order
+    std::vector<uint32_t> slotVertex_;    // the vertex in each leaf's slot
+    std::vector<Float4> points_;          // the positions, copied at the build and each refit
+    std::vector<Float4> spare_;           // what the next refit copies into
+    std::vector<uint32_t> corners_;       // three vertex indices per tri, leaf order
     std::vector<uint32_t> sourceIndex_;   // the triangle's index in the built list
     std::vector<uint32_t> usedVertices_;  // every corner once, ascending
     uint32_t vertexCountNeeded_ = 0;
