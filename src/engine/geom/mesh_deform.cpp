@@ -465,14 +465,21 @@ void ModifyObject::Apply() {
 void ModifyObject::WriteWorking(std::span<const Vec3> positions) {
     std::vector<Vec3>& out = working_->EditPositions();
     KELVARA_ASSERT(out.size() == positions.size(), "working mesh changed size: call MeshUpdated()");
-    // With a copy in four lanes for the normals, which read each point about six times.
+    // With a copy in four lanes for the normals, which read each point about six times, and
+    // the bounds as the points go by (the same comparisons as Bounds::FromPoints).
     positions4_.resize(positions.size());
+    Float4 lo{}, hi{};
+    if (!positions.empty())
+        lo = hi = ToFloat4(positions[0]);
     for (size_t v = 0; v < positions.size(); ++v) {
         out[v] = positions[v];
-        positions4_[v] = ToFloat4(positions[v]);
+        const Float4 p = ToFloat4(positions[v]);
+        positions4_[v] = p;
+        lo = Min4(lo, p);
+        hi = Max4(hi, p);
     }
     RecalculateNormals(*working_);
-    working_->RecalculateBounds();
+    working_->SetBounds(positions.empty() ? Bounds{} : Bounds::FromMinMax(ToVec3(lo), ToVec3(hi)));
 }
 
 void ModifyObject::BuildNormalWelds() {

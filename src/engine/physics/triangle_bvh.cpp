@@ -50,6 +50,12 @@ void StoreBox(NodeT& node, Float4 lo, Float4 hi, Float4 keepLo, Float4 keepHi) {
     std::memcpy(bytes + sizeof(Float4), &hi, sizeof(Float4));
 }
 
+// A box's x * y, y * z and z * x sizes in three lanes (the fourth 0): summed, its half area.
+inline Float4 HalfAreaTerms(Float4 lo, Float4 hi) {
+    const Float4 e = Xyz0(hi) - Xyz0(lo);
+    return e * __builtin_shufflevector(e, e, 1, 2, 0, 3);
+}
+
 struct StackEntry {
     uint32_t node;
     float tEnter;
@@ -343,7 +349,7 @@ bool TriangleBvh::Refit(std::span<const Vec3> positions) {
         }
     }
     // The areas for the looseness as the merges go: the inner nodes' boxes hold the leaves'.
-    float area = 0;
+    Float4 areas{};
     for (uint32_t i : innerNodes_) {
         Node& node = nodes_[i];
         Float4 lo[2], hi[2], keepLo, keepHi;
@@ -352,21 +358,22 @@ bool TriangleBvh::Refit(std::span<const Vec3> positions) {
         LoadBox(node, keepLo, keepHi);
         const Float4 boxLo = Min4(lo[0], lo[1]), boxHi = Max4(hi[0], hi[1]);
         StoreBox(node, boxLo, boxHi, keepLo, keepHi);
-        // From the box's lanes only (the fourth holds an index's bits, not a float).
-        const float ex = boxHi[0] - boxLo[0], ey = boxHi[1] - boxLo[1], ez = boxHi[2] - boxLo[2];
-        area += ex * ey + ey * ez + ez * ex;
+        areas += HalfAreaTerms(boxLo, boxHi);
     }
+    const float area = areas[0] + areas[1] + areas[2];
     refitArea_ = area;
     return true;
 }
 
 float TriangleBvh::SumInnerNodeAreas() const {
-    float sum = 0;
+    // As Refit sums them, lane by lane.
+    Float4 areas{};
     for (uint32_t i : innerNodes_) {
-        const Vec3 e = nodes_[i].max - nodes_[i].min;
-        sum += e.x * e.y + e.y * e.z + e.z * e.x;
+        Float4 lo, hi;
+        LoadBox(nodes_[i], lo, hi);
+        areas += HalfAreaTerms(lo, hi);
     }
-    return sum;
+    return areas[0] + areas[1] + areas[2];
 }
 
 float TriangleBvh::GetLoosenessSinceBuild() const {

@@ -306,6 +306,9 @@ TEST(ModifyObject, NormalsSumEveryFaceAtAPointOverSubMeshes) {
                     atPoint[key(idx[t + c])] += n;
             }
         }
+        // The bounds found as the points were written are the points' own.
+        EXPECT_EQ(m.GetBounds().center, Bounds::FromPoints(p).center);
+        EXPECT_EQ(m.GetBounds().extents, Bounds::FromPoints(p).extents);
         ASSERT_EQ(m.GetNormals().size(), p.size());
         for (uint32_t v = 0; v < p.size(); ++v) {
             Vec3 want = glm::normalize(atPoint[key(v)]);
