@@ -4,31 +4,17 @@
 // x86, NEON on ARM and SIMD or plain floats on the web; every lane computes exactly what the
 // same float expression would, so results match scalar code bit for bit.
 
-#include <cstdint>
-
 #include "engine/base/math.h"
 
 namespace Kelvara {
 
 typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
 
 inline Float4 ToFloat4(Vec3 p) {
     return Float4{p.x, p.y, p.z, 0.0f};
 }
 inline Vec3 ToVec3(Float4 v) {
     return {v[0], v[1], v[2]};
-}
-// x, y and z of xyz with w's fourth lane: a mask, not a shuffle, which SSE2 does in three steps.
-inline Float4 WithW(Float4 xyz, Float4 w) {
-    const Int4 keep = {-1, -1, -1, 0};
-    return reinterpret_cast<Float4>((reinterpret_cast<Int4>(xyz) & keep) |
-                                    (reinterpret_cast<Int4>(w) & ~keep));
-}
-// x, y and z with 0 in the fourth lane (which may hold another value's bits).
-inline Float4 Xyz0(Float4 v) {
-    const Int4 keep = {-1, -1, -1, 0};
-    return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & keep);
 }
 // The same products and differences as glm::cross, three lanes at once (the fourth stays 0).
 inline Float4 Cross4(Float4 a, Float4 b) {

@@ -31,28 +31,9 @@ inline Vec3 MaxOf(Vec3 a, Vec3 b) {
     return {a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z};
 }
 
-// A node's box as two rows of four lanes, each corner with the index after it. Read and
-// written whole, so a refit's load of a box just stored gets it straight from the store.
-template <class NodeT>
-void LoadBox(const NodeT& node, Float4& lo, Float4& hi) {
-    static_assert(sizeof(NodeT) == 2 * sizeof(Float4));
-    const char* bytes = reinterpret_cast<const char*>(&node);
-    std::memcpy(&lo, bytes, sizeof(Float4));
-    std::memcpy(&hi, bytes + sizeof(Float4), sizeof(Float4));
-}
-// Sets the box, keeping the node's indices (the fourth lanes of `keepLo` and `keepHi`).
-template <class NodeT>
-void StoreBox(NodeT& node, Float4 lo, Float4 hi, Float4 keepLo, Float4 keepHi) {
-    lo = WithW(lo, keepLo);
-    hi = WithW(hi, keepHi);
-    char* bytes = reinterpret_cast<char*>(&node);
-    std::memcpy(bytes, &lo, sizeof(Float4));
-    std::memcpy(bytes + sizeof(Float4), &hi, sizeof(Float4));
-}
-
 // A box's x * y, y * z and z * x sizes in three lanes (the fourth 0): summed, its half area.
 inline Float4 HalfAreaTerms(Float4 lo, Float4 hi) {
-    const Float4 e = Xyz0(hi) - Xyz0(lo);
+    const Float4 e = hi - lo;
     return e * __builtin_shufflevector(e, e, 1, 2, 0, 3);
 }
 
@@ -65,6 +46,7 @@ struct StackEntry {
 
 void TriangleBvh::Clear() {
     nodes_.clear();
+    boxes_.clear();
     innerNodes_.clear();
     points_.clear();
     spare_.clear();
@@ -125,7 +107,9 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
     for (uint32_t i = 0; i < n; ++i)
         order[i] = i;
     nodes_.reserve(2 * static_cast<size_t>(n));
+    boxes_.reserve(2 * static_cast<size_t>(n));
     nodes_.push_back({});
+    boxes_.push_back(Box{});
 
     struct Task {
         uint32_t node, first, count, depth;
@@ -140,8 +124,7 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
             bounds.Grow(boxes[order[i]]);
             centres.Grow(centroids[order[i]]);
         }
-        nodes_[task.node].min = bounds.min;
-        nodes_[task.node].max = bounds.max;
+        boxes_[task.node] = {ToFloat4(bounds.min), ToFloat4(bounds.max)};
         auto makeLeaf = [&] {
             nodes_[task.node].firstOrLeft = task.first;
             nodes_[task.node].count = task.count;
@@ -230,8 +213,8 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
             mid = task.first + task.count / 2;
 
         uint32_t left = static_cast<uint32_t>(nodes_.size());
-        nodes_.push_back({});
-        nodes_.push_back({});
+        nodes_.resize(nodes_.size() + 2);
+        boxes_.resize(boxes_.size() + 2);
         nodes_[task.node].firstOrLeft = left;
         nodes_[task.node].count = 0;
         tasks.push_back({left, task.first, mid - task.first, task.depth + 1});
@@ -336,29 +319,23 @@ bool TriangleBvh::Refit(std::span<const Vec3> positions) {
          ++leaf, slot += kLeafSlots) {
         static_assert(kLeafSlots == 4);
         const Float4 a = pos[slot[0]], b = pos[slot[1]], c = pos[slot[2]], d = pos[slot[3]];
-        Node& node = nodes_[leafNodes_[leaf]];
-        Float4 keepLo, keepHi;
-        LoadBox(node, keepLo, keepHi);
-        StoreBox(node, Min4(Min4(a, b), Min4(c, d)), Max4(Max4(a, b), Max4(c, d)), keepLo, keepHi);
+        boxes_[leafNodes_[leaf]] = {Min4(Min4(a, b), Min4(c, d)), Max4(Max4(a, b), Max4(c, d))};
     }
     for (const Overflow& o : overflow_) {
-        Node& node = nodes_[o.node];
+        Box& box = boxes_[o.node];
         for (uint32_t j = o.firstSlot; j < o.firstSlot + o.slotCount; ++j) {
-            node.min = MinOf(node.min, ToVec3(pos[slotVertex_[j]]));
-            node.max = MaxOf(node.max, ToVec3(pos[slotVertex_[j]]));
+            box.lo = Min4(box.lo, pos[slotVertex_[j]]);
+            box.hi = Max4(box.hi, pos[slotVertex_[j]]);
         }
     }
     // The areas for the looseness as the merges go: the inner nodes' boxes hold the leaves'.
     Float4 areas{};
     for (uint32_t i : innerNodes_) {
-        Node& node = nodes_[i];
-        Float4 lo[2], hi[2], keepLo, keepHi;
-        LoadBox(nodes_[node.firstOrLeft], lo[0], hi[0]);
-        LoadBox(nodes_[node.firstOrLeft + 1], lo[1], hi[1]);
-        LoadBox(node, keepLo, keepHi);
-        const Float4 boxLo = Min4(lo[0], lo[1]), boxHi = Max4(hi[0], hi[1]);
-        StoreBox(node, boxLo, boxHi, keepLo, keepHi);
-        areas += HalfAreaTerms(boxLo, boxHi);
+        const Box& l = boxes_[nodes_[i].firstOrLeft];
+        const Box& r = boxes_[nodes_[i].firstOrLeft + 1];
+        const Box box{Min4(l.lo, r.lo), Max4(l.hi, r.hi)};
+        boxes_[i] = box;
+        areas += HalfAreaTerms(box.lo, box.hi);
     }
     const float area = areas[0] + areas[1] + areas[2];
     refitArea_ = area;
@@ -368,11 +345,8 @@ bool TriangleBvh::Refit(std::span<const Vec3> positions) {
 float TriangleBvh::SumInnerNodeAreas() const {
     // As Refit sums them, lane by lane.
     Float4 areas{};
-    for (uint32_t i : innerNodes_) {
-        Float4 lo, hi;
-        LoadBox(nodes_[i], lo, hi);
-        areas += HalfAreaTerms(lo, hi);
-    }
+    for (uint32_t i : innerNodes_)
+        areas += HalfAreaTerms(boxes_[i].lo, boxes_[i].hi);
     return areas[0] + areas[1] + areas[2];
 }
 
@@ -386,7 +360,8 @@ template <class VisitLeaf>
 void TriangleBvh::WalkNearestFirst(Vec3 o, Vec3 inv, Vec3 grow, const float& limit,
                                    VisitLeaf&& visitLeaf) const {
     float tEnter;
-    if (!IntersectRayAabb(o, inv, nodes_[0].min - grow, nodes_[0].max + grow, limit, tEnter))
+    if (!IntersectRayAabb(o, inv, ToVec3(boxes_[0].lo) - grow, ToVec3(boxes_[0].hi) + grow, limit,
+                          tEnter))
         return;
     StackEntry stack[kStackSize];
     int sp = 0;
@@ -399,10 +374,10 @@ void TriangleBvh::WalkNearestFirst(Vec3 o, Vec3 inv, Vec3 grow, const float& lim
             uint32_t a = node.firstOrLeft;
             uint32_t b = a + 1;
             float ta, tb;
-            bool hitA =
-                IntersectRayAabb(o, inv, nodes_[a].min - grow, nodes_[a].max + grow, limit, ta);
-            bool hitB =
-                IntersectRayAabb(o, inv, nodes_[b].min - grow, nodes_[b].max + grow, limit, tb);
+            bool hitA = IntersectRayAabb(o, inv, ToVec3(boxes_[a].lo) - grow,
+                                         ToVec3(boxes_[a].hi) + grow, limit, ta);
+            bool hitB = IntersectRayAabb(o, inv, ToVec3(boxes_[b].lo) - grow,
+                                         ToVec3(boxes_[b].hi) + grow, limit, tb);
             if (hitA && hitB) {
                 if (tb < ta) {
                     std::swap(a, b);

@@ -44,7 +44,9 @@ public:
     bool IsEmpty() const { return nodes_.empty(); }
     size_t GetTriangleCount() const { return sourceIndex_.size(); }
     size_t GetNodeCount() const { return nodes_.size(); }
-    Aabb GetBounds() const { return nodes_.empty() ? Aabb{} : nodes_[0].GetAabb(); }
+    Aabb GetBounds() const {
+        return boxes_.empty() ? Aabb{} : Aabb{ToVec3(boxes_[0].lo), ToVec3(boxes_[0].hi)};
+    }
     // Summed inner node areas at the last refit over the same sum right after the build: a
     // refit tree that has grown much looser than that is worth rebuilding.
     float GetLoosenessSinceBuild() const;
@@ -61,11 +63,13 @@ public:
 
 private:
     struct Node {
-        Vec3 min;
         uint32_t firstOrLeft;  // leaf: first triangle; inner: left child, right is left + 1
-        Vec3 max;
-        uint32_t count;  // 0 for an inner node
-        Aabb GetAabb() const { return {min, max}; }
+        uint32_t count;        // 0 for an inner node
+    };
+    // A node's box in four lanes (the fourth 0), apart from its links so that the refit reads
+    // and writes only boxes, whole.
+    struct Box {
+        Float4 lo, hi;
     };
     struct Tri {
         Vec3 v0, e1, e2;
@@ -99,6 +103,7 @@ private:
     };
 
     std::vector<Node> nodes_;
+    std::vector<Box> boxes_;           // one per node
     std::vector<uint32_t> leafNodes_;  // the node of each leaf's slots
     std::vector<Overflow> overflow_;
     std::vector<uint32_t> innerNodes_;    // descending, so children come before their parent
