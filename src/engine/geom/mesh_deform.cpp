@@ -512,7 +512,19 @@ void ModifyObject::BuildNormalWelds() {
             weldOf_[v] = next++;
         }
     }
-    weldNormals_.assign(next, Vec3(0));
+    // Each group's first vertex takes its normal; the seam copies after it copy that one.
+    weldFirst_.assign(next, 0);
+    seamCopies_.clear();
+    std::vector<bool> firstSeen(next, false);
+    for (uint32_t v = 0; v < weldOf_.size(); ++v) {
+        const uint32_t g = weldOf_[v];
+        if (!firstSeen[g]) {
+            firstSeen[g] = true;
+            weldFirst_[g] = v;
+        } else {
+            seamCopies_.push_back(v);
+        }
+    }
     triCorners_.clear();
     for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s) {
         const std::vector<uint32_t>& idx = cached_.GetIndices(s);
@@ -574,19 +586,20 @@ void ModifyObject::RecalculateNormals(Mesh& mesh) {
         return len2 > 1e-30f && std::isfinite(len2) ? ToVec3(n * (1.0f / std::sqrt(len2)))
                                                     : Vec3(0, 1, 0);
     };
-    for (size_t g = 0, groups = weldNormals_.size(); g < groups; ++g)
-        weldNormals_[g] = unit(slotSum(g));
+    std::vector<Vec3>& normals = mesh.EditNormals();
+    normals.resize(weldOf_.size());
+    Vec3* out = normals.data();
+    for (size_t g = 0, groups = weldFirst_.size(); g < groups; ++g)
+        out[weldFirst_[g]] = unit(slotSum(g));
     // The few groups with more faces than slots, again with all their faces.
     for (const WeldOverflow& o : weldOverflow_) {
         Float4 n = slotSum(o.group);
         for (uint32_t k = o.first; k < o.first + o.count; ++k)
             n += face[weldFaces_[k]];
-        weldNormals_[o.group] = unit(n);
+        out[weldFirst_[o.group]] = unit(n);
     }
-    std::vector<Vec3>& normals = mesh.EditNormals();
-    normals.resize(weldOf_.size());
-    for (size_t v = 0; v < normals.size(); ++v)
-        normals[v] = weldNormals_[weldOf_[v]];
+    for (uint32_t v : seamCopies_)
+        out[v] = out[weldFirst_[weldOf_[v]]];
 }
 
 }  // namespace Kelvara

@@ -226,7 +226,8 @@ private:
     // Smooth normals across UV seams: vertices at the same position share one normal.
     std::vector<uint32_t> weldOf_;      // vertex -> weld group
     std::vector<uint32_t> triCorners_;  // the snapshot's triangles, all sub-meshes in order
-    std::vector<Vec3> weldNormals_;     // per weld group, unit
+    std::vector<uint32_t> weldFirst_;   // per weld group, its first vertex
+    std::vector<uint32_t> seamCopies_;  // the vertices after their group's first, ascending
     // The faces at each weld group: kWeldSlots per group (six triangles meet at a vertex of a
     // grid), then the faces of the groups with more, listed in weldOverflow_.
     static constexpr uint32_t kWeldSlots = 6;
