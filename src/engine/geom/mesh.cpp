@@ -6,6 +6,7 @@
 
 #include "engine/base/assert.h"
 #include "engine/base/log.h"
+#include "engine/geom/float4.h"
 
 namespace Kelvara {
 
@@ -27,12 +28,14 @@ bool Bounds::Contains(Vec3 p) const {
 Bounds Bounds::FromPoints(std::span<const Vec3> points) {
     if (points.empty())
         return {};
-    Vec3 lo = points[0], hi = points[0];
+    // Four lanes at once; per lane the same comparisons as glm::min and glm::max.
+    Float4 lo = ToFloat4(points[0]), hi = lo;
     for (Vec3 p : points) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
+        const Float4 q = ToFloat4(p);
+        lo = Min4(lo, q);
+        hi = Max4(hi, q);
     }
-    return FromMinMax(lo, hi);
+    return FromMinMax(ToVec3(lo), ToVec3(hi));
 }
 
 void Bounds::Encapsulate(Vec3 p) {

@@ -82,6 +82,12 @@ public:
 
     const Bounds& GetBounds() const { return bounds_; }
     void RecalculateBounds();
+    // For a writer that found the box of the positions as it wrote them (a deformer): what
+    // RecalculateBounds would give, without a second pass.
+    void SetBounds(const Bounds& bounds) {
+        bounds_ = bounds;
+        MarkChanged();
+    }
     // Smooth normals weighted by triangle area; a vertex in no triangle (or only in
     // zero-area ones) gets (0, 1, 0). Never NaN.
     void RecalculateNormals();

@@ -465,9 +465,21 @@ void ModifyObject::Apply() {
 void ModifyObject::WriteWorking(std::span<const Vec3> positions) {
     std::vector<Vec3>& out = working_->EditPositions();
     KELVARA_ASSERT(out.size() == positions.size(), "working mesh changed size: call MeshUpdated()");
-    std::copy(positions.begin(), positions.end(), out.begin());
+    // With a copy in four lanes for the normals, which read each point about six times, and
+    // the bounds as the points go by (the same comparisons as Bounds::FromPoints).
+    positions4_.resize(positions.size());
+    Float4 lo{}, hi{};
+    if (!positions.empty())
+        lo = hi = ToFloat4(positions[0]);
+    for (size_t v = 0; v < positions.size(); ++v) {
+        out[v] = positions[v];
+        const Float4 p = ToFloat4(positions[v]);
+        positions4_[v] = p;
+        lo = Min4(lo, p);
+        hi = Max4(hi, p);
+    }
     RecalculateNormals(*working_);
-    working_->RecalculateBounds();
+    working_->SetBounds(positions.empty() ? Bounds{} : Bounds::FromMinMax(ToVec3(lo), ToVec3(hi)));
 }
 
 void ModifyObject::BuildNormalWelds() {
@@ -500,37 +512,94 @@ void ModifyObject::BuildNormalWelds() {
             weldOf_[v] = next++;
         }
     }
-    weldNormals_.assign(next, Vec3(0));
+    // Each group's first vertex takes its normal; the seam copies after it copy that one.
+    weldFirst_.assign(next, 0);
+    seamCopies_.clear();
+    std::vector<bool> firstSeen(next, false);
+    for (uint32_t v = 0; v < weldOf_.size(); ++v) {
+        const uint32_t g = weldOf_[v];
+        if (!firstSeen[g]) {
+            firstSeen[g] = true;
+            weldFirst_[g] = v;
+        } else {
+            seamCopies_.push_back(v);
+        }
+    }
     triCorners_.clear();
     for (size_t s = 0; s < cached_.GetSubMeshCount(); ++s) {
         const std::vector<uint32_t>& idx = cached_.GetIndices(s);
         triCorners_.insert(triCorners_.end(), idx.begin(), idx.begin() + idx.size() / 3 * 3);
     }
+    // Each group's faces in triangle order (a face twice if two of its corners share the
+    // group), summed in that order as a pass adding each face to its corners would: the first
+    // kWeldSlots in the group's own slots, short groups padded with a face of normal -0 (adding
+    // -0 changes no float, not even a zero's sign), the rest past every group's slots.
+    const uint32_t faces = static_cast<uint32_t>(triCorners_.size() / 3);
+    weldFaces_.assign(static_cast<size_t>(next) * kWeldSlots, faces);
+    std::vector<uint32_t> filled(next, 0);
+    std::vector<std::vector<uint32_t>> extra;
+    for (size_t k = 0; k < triCorners_.size(); ++k) {
+        const uint32_t g = weldOf_[triCorners_[k]];
+        const uint32_t f = static_cast<uint32_t>(k / 3);
+        if (filled[g] < kWeldSlots) {
+            weldFaces_[g * kWeldSlots + filled[g]++] = f;
+            continue;
+        }
+        if (extra.empty())
+            extra.resize(next);
+        extra[g].push_back(f);
+    }
+    weldOverflow_.clear();
+    for (uint32_t g = 0; g < extra.size(); ++g) {
+        if (extra[g].empty())
+            continue;
+        weldOverflow_.push_back(
+            {g, static_cast<uint32_t>(weldFaces_.size()), static_cast<uint32_t>(extra[g].size())});
+        weldFaces_.insert(weldFaces_.end(), extra[g].begin(), extra[g].end());
+    }
+    faceNormals_.assign(faces + 1, Float4{-0.0f, -0.0f, -0.0f, -0.0f});
 }
 
 void ModifyObject::RecalculateNormals(Mesh& mesh) {
-    const std::vector<Vec3>& pos = mesh.GetPositions();
-    // Each face adds its normal to its corners' weld groups; a group is normalised once for
-    // all its copies along the seams.
-    std::fill(weldNormals_.begin(), weldNormals_.end(), Vec3(0));
+    const Float4* pos = positions4_.data();
+    // The faces' normals first, then each weld group sums its own faces: no pass writes where
+    // another reads, and every group does the same work, so nothing waits on a store or a
+    // branch guessed wrong. A group is normalised once for all its copies along the seams.
     const uint32_t* c = triCorners_.data();
-    const uint32_t* weld = weldOf_.data();
-    for (const uint32_t* end = c + triCorners_.size(); c != end; c += 3) {
-        Vec3 a = pos[c[0]], b = pos[c[1]], d = pos[c[2]];
-        Vec3 face = glm::cross(b - a, d - a);  // twice the area: big faces weigh more
-        weldNormals_[weld[c[0]]] += face;
-        weldNormals_[weld[c[1]]] += face;
-        weldNormals_[weld[c[2]]] += face;
+    Float4* face = faceNormals_.data();
+    for (size_t f = 0, faces = faceNormals_.size() - 1; f < faces; ++f, c += 3) {
+        const Float4 a = pos[c[0]];
+        // Twice the area: big faces weigh more.
+        face[f] = Cross4(pos[c[1]] - a, pos[c[2]] - a);
     }
-    for (Vec3& n : weldNormals_) {
-        float len2 = glm::dot(n, n);
+    const auto slotSum = [&](size_t g) {
+        static_assert(kWeldSlots == 6);
+        const uint32_t* slot = &weldFaces_[g * kWeldSlots];
+        return ((((Float4{} + face[slot[0]]) + face[slot[1]]) + face[slot[2]]) + face[slot[3]] +
+                face[slot[4]]) +
+               face[slot[5]];
+    };
+    const auto unit = [](Float4 n) {
+        const Float4 n2 = n * n;
+        const float len2 = n2[0] + n2[1] + n2[2];
         // One division for the three components.
-        n = len2 > 1e-30f && std::isfinite(len2) ? n * (1.0f / std::sqrt(len2)) : Vec3(0, 1, 0);
-    }
+        return len2 > 1e-30f && std::isfinite(len2) ? ToVec3(n * (1.0f / std::sqrt(len2)))
+                                                    : Vec3(0, 1, 0);
+    };
     std::vector<Vec3>& normals = mesh.EditNormals();
-    normals.resize(pos.size());
-    for (size_t v = 0; v < pos.size(); ++v)
-        normals[v] = weldNormals_[weldOf_[v]];
+    normals.resize(weldOf_.size());
+    Vec3* out = normals.data();
+    for (size_t g = 0, groups = weldFirst_.size(); g < groups; ++g)
+        out[weldFirst_[g]] = unit(slotSum(g));
+    // The few groups with more faces than slots, again with all their faces.
+    for (const WeldOverflow& o : weldOverflow_) {
+        Float4 n = slotSum(o.group);
+        for (uint32_t k = o.first; k < o.first + o.count; ++k)
+            n += face[weldFaces_[k]];
+        out[weldFirst_[o.group]] = unit(n);
+    }
+    for (uint32_t v : seamCopies_)
+        out[v] = out[weldFirst_[weldOf_[v]]];
 }
 
 }  // namespace Kelvara

@@ -26,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/geom/float4.h"
 #include "engine/geom/mesh.h"
 #include "engine/scene/scene.h"
 
@@ -225,7 +226,19 @@ private:
     // Smooth normals across UV seams: vertices at the same position share one normal.
     std::vector<uint32_t> weldOf_;      // vertex -> weld group
     std::vector<uint32_t> triCorners_;  // the snapshot's triangles, all sub-meshes in order
-    std::vector<Vec3> weldNormals_;     // per weld group, unit
+    std::vector<uint32_t> weldFirst_;   // per weld group, its first vertex
+    std::vector<uint32_t> seamCopies_;  // the vertices after their group's first, ascending
+    // The faces at each weld group: kWeldSlots per group (six triangles meet at a vertex of a
+    // grid), then the faces of the groups with more, listed in weldOverflow_.
+    static constexpr uint32_t kWeldSlots = 6;
+    struct WeldOverflow {
+        uint32_t group, first, count;
+    };
+    std::vector<uint32_t> weldFaces_;
+    std::vector<WeldOverflow> weldOverflow_;
+    // Per triangle of triCorners_, area-weighted, and one more of -0 the short groups pad with.
+    std::vector<Float4> faceNormals_;
+    std::vector<Float4> positions4_;  // the working positions, as RecalculateNormals reads them
 };
 
 }  // namespace Kelvara

@@ -1,8 +1,11 @@
 #include "engine/physics/internal/triangle_bvh.h"
 
+#include "engine/geom/float4.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace Kelvara::Collision {
 
@@ -28,6 +31,12 @@ inline Vec3 MaxOf(Vec3 a, Vec3 b) {
     return {a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z};
 }
 
+// A box's x * y, y * z and z * x sizes in three lanes (the fourth 0): summed, its half area.
+inline Float4 HalfAreaTerms(Float4 lo, Float4 hi) {
+    const Float4 e = hi - lo;
+    return e * __builtin_shufflevector(e, e, 1, 2, 0, 3);
+}
+
 struct StackEntry {
     uint32_t node;
     float tEnter;
@@ -37,7 +46,13 @@ struct StackEntry {
 
 void TriangleBvh::Clear() {
     nodes_.clear();
+    boxes_.clear();
+    innerNodes_.clear();
     points_.clear();
+    spare_.clear();
+    slotVertex_.clear();
+    leafNodes_.clear();
+    overflow_.clear();
     corners_.clear();
     sourceIndex_.clear();
     usedVertices_.clear();
@@ -48,8 +63,8 @@ void TriangleBvh::Clear() {
 
 TriangleBvh::Tri TriangleBvh::GetTri(uint32_t slot) const {
     const uint32_t* c = &corners_[slot * 3];
-    Vec3 a = points_[c[0]];
-    return {a, points_[c[1]] - a, points_[c[2]] - a};
+    Vec3 a = ToVec3(points_[c[0]]);
+    return {a, ToVec3(points_[c[1]]) - a, ToVec3(points_[c[2]]) - a};
 }
 
 TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
@@ -92,7 +107,9 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
     for (uint32_t i = 0; i < n; ++i)
         order[i] = i;
     nodes_.reserve(2 * static_cast<size_t>(n));
+    boxes_.reserve(2 * static_cast<size_t>(n));
     nodes_.push_back({});
+    boxes_.push_back(Box{});
 
     struct Task {
         uint32_t node, first, count, depth;
@@ -107,8 +124,7 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
             bounds.Grow(boxes[order[i]]);
             centres.Grow(centroids[order[i]]);
         }
-        nodes_[task.node].min = bounds.min;
-        nodes_[task.node].max = bounds.max;
+        boxes_[task.node] = {ToFloat4(bounds.min), ToFloat4(bounds.max)};
         auto makeLeaf = [&] {
             nodes_[task.node].firstOrLeft = task.first;
             nodes_[task.node].count = task.count;
@@ -197,8 +213,8 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
             mid = task.first + task.count / 2;
 
         uint32_t left = static_cast<uint32_t>(nodes_.size());
-        nodes_.push_back({});
-        nodes_.push_back({});
+        nodes_.resize(nodes_.size() + 2);
+        boxes_.resize(boxes_.size() + 2);
         nodes_[task.node].firstOrLeft = left;
         nodes_[task.node].count = 0;
         tasks.push_back({left, task.first, mid - task.first, task.depth + 1});
@@ -214,67 +230,124 @@ TriangleBvh::BuildReport TriangleBvh::Build(std::span<const Vec3> positions,
         corners_[k * 3 + 1] = indices[t * 3 + 1];
         corners_[k * 3 + 2] = indices[t * 3 + 2];
     }
-    points_.assign(positions.begin(), positions.begin() + vertexCountNeeded_);
     usedVertices_ = corners_;
     std::sort(usedVertices_.begin(), usedVertices_.end());
     usedVertices_.erase(std::unique(usedVertices_.begin(), usedVertices_.end()),
                         usedVertices_.end());
-    builtArea_ = SumNodeAreas();
+    points_.resize(vertexCountNeeded_);
+    for (size_t v = 0; v < points_.size(); ++v)
+        points_[v] = ToFloat4(positions[v]);
+    spare_.resize(points_.size());
+    BuildLeafSlots();
+    builtArea_ = SumInnerNodeAreas();
     refitArea_ = builtArea_;
     return report;
 }
 
-bool TriangleBvh::Refit(std::span<const Vec3> positions) {
-    if (nodes_.empty() || positions.size() < vertexCountNeeded_)
-        return false;
-    // Each corner once (a vertex is a corner of about six triangles): x - x is 0 for every
-    // finite x and NaN otherwise, so one sum checks them all.
-    Vec3 nonFinite(0);
-    for (uint32_t v : usedVertices_)
-        nonFinite += positions[v] - positions[v];
-    if (!AllFinite(nonFinite))
-        return false;
-    // The casts read the corners from the tree's own copy.
-    std::copy(positions.begin(), positions.begin() + vertexCountNeeded_, points_.begin());
-    // One backwards pass (children always come after their parent): each leaf grows its box
-    // over its corners, each inner node merges its two children.
-    // Plain min and max (no empty box to start from) keep the pass free of branches.
-    for (size_t i = nodes_.size(); i-- > 0;) {
-        Node& node = nodes_[i];
-        Vec3 lo, hi;
-        if (node.count > 0) {
-            lo = hi = positions[corners_[node.firstOrLeft * 3]];
-            for (uint32_t k = node.firstOrLeft; k < node.firstOrLeft + node.count; ++k) {
-                const uint32_t* c = &corners_[k * 3];
-                Vec3 a = positions[c[0]], b = positions[c[1]], d = positions[c[2]];
-                lo = MinOf(lo, MinOf(a, MinOf(b, d)));
-                hi = MaxOf(hi, MaxOf(a, MaxOf(b, d)));
-            }
-        } else {
-            const Node& l = nodes_[node.firstOrLeft];
-            const Node& r = nodes_[node.firstOrLeft + 1];
-            lo = MinOf(l.min, r.min);
-            hi = MaxOf(l.max, r.max);
+void TriangleBvh::BuildLeafSlots() {
+    // A leaf's triangles share corners (two triangles of a grid quad have four), so each leaf
+    // lists each corner once: its first kLeafSlots in its own slots (short leaves repeat their
+    // first corner, which changes no box), the rest, if any, past every leaf's slots.
+    uint32_t leafCount = 0;
+    for (const Node& node : nodes_)
+        leafCount += node.count > 0 ? 1 : 0;
+    slotVertex_.assign(static_cast<size_t>(leafCount) * kLeafSlots, 0);
+    std::vector<uint32_t> unique;
+    for (uint32_t i = 0; i < nodes_.size(); ++i) {
+        const Node& node = nodes_[i];
+        if (node.count == 0) {
+            innerNodes_.push_back(i);
+            continue;
         }
-        node.min = lo;
-        node.max = hi;
+        const uint32_t slot0 = static_cast<uint32_t>(leafNodes_.size()) * kLeafSlots;
+        leafNodes_.push_back(i);
+        unique.clear();
+        for (uint32_t k = node.firstOrLeft * 3; k < (node.firstOrLeft + node.count) * 3; ++k)
+            if (std::find(unique.begin(), unique.end(), corners_[k]) == unique.end())
+                unique.push_back(corners_[k]);
+        for (uint32_t u = 0; u < kLeafSlots; ++u)
+            slotVertex_[slot0 + u] = unique[u < unique.size() ? u : 0];
+        if (unique.size() > kLeafSlots) {
+            overflow_.push_back({i, static_cast<uint32_t>(slotVertex_.size()),
+                                 static_cast<uint32_t>(unique.size()) - kLeafSlots});
+            slotVertex_.insert(slotVertex_.end(), unique.begin() + kLeafSlots, unique.end());
+        }
     }
-    // The areas for the looseness in a pass of their own: summed inside the loop above, the
-    // running sum left the registers and every node waited on it.
-    float area = 0;
-    for (const Node& node : nodes_) {
-        Vec3 e = node.max - node.min;
-        area += e.x * e.y + e.y * e.z + e.z * e.x;
+    std::reverse(innerNodes_.begin(), innerNodes_.end());
+}
+
+bool TriangleBvh::CopyCorners(std::span<const Vec3> positions) {
+    // x - x is 0 for every finite x and NaN otherwise, so one sum checks them all.
+    Float4 check{};
+    const size_t n = vertexCountNeeded_;
+    if (usedVertices_.size() == n) {
+        // Every vertex below the count is a corner (the usual mesh): checked as copied, into
+        // the spare copy so that a refused refit leaves the tree as it was.
+        Float4* next = spare_.data();
+        for (size_t v = 0; v < n; ++v) {
+            const Float4 p = ToFloat4(positions[v]);
+            next[v] = p;
+            check += p - p;
+        }
+        if (!(check[0] + check[1] + check[2] == 0.0f))
+            return false;
+        points_.swap(spare_);
+        return true;
     }
+    for (uint32_t v : usedVertices_) {
+        const Float4 p = ToFloat4(positions[v]);
+        check += p - p;
+    }
+    if (!(check[0] + check[1] + check[2] == 0.0f))
+        return false;
+    for (size_t v = 0; v < n; ++v)
+        points_[v] = ToFloat4(positions[v]);
+    return true;
+}
+
+bool TriangleBvh::Refit(std::span<const Vec3> positions) {
+    // The casts read the corners from the tree's own copy, in four lanes.
+    if (nodes_.empty() || positions.size() < vertexCountNeeded_ || !CopyCorners(positions))
+        return false;
+    // Each leaf's box grows over its corners, then the inner nodes, children first, merge their
+    // two children. Plain min and max (no empty box to start from) keep both passes free of
+    // branches.
+    const Float4* pos = points_.data();
+    const uint32_t* slot = slotVertex_.data();
+    // The same work for every leaf, four lanes at once: no branch to guess wrong.
+    for (uint32_t leaf = 0, leaves = static_cast<uint32_t>(leafNodes_.size()); leaf < leaves;
+         ++leaf, slot += kLeafSlots) {
+        static_assert(kLeafSlots == 4);
+        const Float4 a = pos[slot[0]], b = pos[slot[1]], c = pos[slot[2]], d = pos[slot[3]];
+        boxes_[leafNodes_[leaf]] = {Min4(Min4(a, b), Min4(c, d)), Max4(Max4(a, b), Max4(c, d))};
+    }
+    for (const Overflow& o : overflow_) {
+        Box& box = boxes_[o.node];
+        for (uint32_t j = o.firstSlot; j < o.firstSlot + o.slotCount; ++j) {
+            box.lo = Min4(box.lo, pos[slotVertex_[j]]);
+            box.hi = Max4(box.hi, pos[slotVertex_[j]]);
+        }
+    }
+    // The areas for the looseness as the merges go: the inner nodes' boxes hold the leaves'.
+    Float4 areas{};
+    for (uint32_t i : innerNodes_) {
+        const Box& l = boxes_[nodes_[i].firstOrLeft];
+        const Box& r = boxes_[nodes_[i].firstOrLeft + 1];
+        const Box box{Min4(l.lo, r.lo), Max4(l.hi, r.hi)};
+        boxes_[i] = box;
+        areas += HalfAreaTerms(box.lo, box.hi);
+    }
+    const float area = areas[0] + areas[1] + areas[2];
     refitArea_ = area;
     return true;
 }
 
-float TriangleBvh::SumNodeAreas() const {
-    float sum = 0;
-    for (const Node& node : nodes_)
-        sum += node.GetAabb().GetHalfArea();
-    return sum;
+float TriangleBvh::SumInnerNodeAreas() const {
+    // As Refit sums them, lane by lane.
+    Float4 areas{};
+    for (uint32_t i : innerNodes_)
+        areas += HalfAreaTerms(boxes_[i].lo, boxes_[i].hi);
+    return areas[0] + areas[1] + areas[2];
 }
 
 float TriangleBvh::GetLoosenessSinceBuild() const {
@@ -287,7 +360,8 @@ template <class VisitLeaf>
 void TriangleBvh::WalkNearestFirst(Vec3 o, Vec3 inv, Vec3 grow, const float& limit,
                                    VisitLeaf&& visitLeaf) const {
     float tEnter;
-    if (!IntersectRayAabb(o, inv, nodes_[0].min - grow, nodes_[0].max + grow, limit, tEnter))
+    if (!IntersectRayAabb(o, inv, ToVec3(boxes_[0].lo) - grow, ToVec3(boxes_[0].hi) + grow, limit,
+                          tEnter))
         return;
     StackEntry stack[kStackSize];
     int sp = 0;
@@ -300,10 +374,10 @@ void TriangleBvh::WalkNearestFirst(Vec3 o, Vec3 inv, Vec3 grow, const float& lim
             uint32_t a = node.firstOrLeft;
             uint32_t b = a + 1;
             float ta, tb;
-            bool hitA =
-                IntersectRayAabb(o, inv, nodes_[a].min - grow, nodes_[a].max + grow, limit, ta);
-            bool hitB =
-                IntersectRayAabb(o, inv, nodes_[b].min - grow, nodes_[b].max + grow, limit, tb);
+            bool hitA = IntersectRayAabb(o, inv, ToVec3(boxes_[a].lo) - grow,
+                                         ToVec3(boxes_[a].hi) + grow, limit, ta);
+            bool hitB = IntersectRayAabb(o, inv, ToVec3(boxes_[b].lo) - grow,
+                                         ToVec3(boxes_[b].hi) + grow, limit, tb);
             if (hitA && hitB) {
                 if (tb < ta) {
                     std::swap(a, b);

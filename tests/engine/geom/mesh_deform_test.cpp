@@ -282,32 +282,39 @@ TEST(ModifyObject, NormalsStaySmoothAcrossUvSeams) {
 }
 
 // Each normal is the area-weighted sum over every face at its point, whichever sub-mesh or
-// seam copy the face uses.
+// seam copy the face uses, however many faces meet there (a sphere's pole: one per segment).
 TEST(ModifyObject, NormalsSumEveryFaceAtAPointOverSubMeshes) {
-    auto mesh = std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 3));
-    std::vector<uint32_t> all = mesh->GetIndices(0);
+    auto split = std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 3));
+    std::vector<uint32_t> all = split->GetIndices(0);
     size_t half = all.size() / 6 * 3;
-    mesh->SetIndices(0, std::vector<uint32_t>(all.begin(), all.begin() + half));
-    mesh->SetIndices(1, std::vector<uint32_t>(all.begin() + half, all.end()));
-    Rig rig(mesh);
-    rig.ffd->SetControlPointLocal(17, rig.ffd->GetControlPointLocal(17) + Vec3(0.1f, 0.2f, 0));
-    rig.stack->Apply();
-    const Mesh& m = *rig.stack->GetWorkingMesh();
-    const std::vector<Vec3>& p = m.GetPositions();
-    std::map<std::array<float, 3>, Vec3> atPoint;
-    auto key = [&](uint32_t v) { return std::array<float, 3>{p[v].x, p[v].y, p[v].z}; };
-    for (size_t s = 0; s < m.GetSubMeshCount(); ++s) {
-        const std::vector<uint32_t>& idx = m.GetIndices(s);
-        for (size_t t = 0; t < idx.size(); t += 3) {
-            Vec3 n = glm::cross(p[idx[t + 1]] - p[idx[t]], p[idx[t + 2]] - p[idx[t]]);
-            for (int c = 0; c < 3; ++c)
-                atPoint[key(idx[t + c])] += n;
+    split->SetIndices(0, std::vector<uint32_t>(all.begin(), all.begin() + half));
+    split->SetIndices(1, std::vector<uint32_t>(all.begin() + half, all.end()));
+    auto poles = std::make_shared<Mesh>(MeshShapes::BuildUvSphere(0.5f, 12, 6));
+    for (const std::shared_ptr<Mesh>& mesh : {split, poles}) {
+        Rig rig(mesh);
+        rig.ffd->SetControlPointLocal(17, rig.ffd->GetControlPointLocal(17) + Vec3(0.1f, 0.2f, 0));
+        rig.stack->Apply();
+        const Mesh& m = *rig.stack->GetWorkingMesh();
+        const std::vector<Vec3>& p = m.GetPositions();
+        std::map<std::array<float, 3>, Vec3> atPoint;
+        auto key = [&](uint32_t v) { return std::array<float, 3>{p[v].x, p[v].y, p[v].z}; };
+        for (size_t s = 0; s < m.GetSubMeshCount(); ++s) {
+            const std::vector<uint32_t>& idx = m.GetIndices(s);
+            for (size_t t = 0; t < idx.size(); t += 3) {
+                Vec3 n = glm::cross(p[idx[t + 1]] - p[idx[t]], p[idx[t + 2]] - p[idx[t]]);
+                for (int c = 0; c < 3; ++c)
+                    atPoint[key(idx[t + c])] += n;
+            }
         }
-    }
-    ASSERT_EQ(m.GetNormals().size(), p.size());
-    for (uint32_t v = 0; v < p.size(); ++v) {
-        Vec3 want = glm::normalize(atPoint[key(v)]);
-        ASSERT_NEAR(glm::distance(m.GetNormals()[v], want), 0.0f, 1e-6f) << "vertex " << v;
+        // The bounds found as the points were written are the points' own.
+        EXPECT_EQ(m.GetBounds().center, Bounds::FromPoints(p).center);
+        EXPECT_EQ(m.GetBounds().extents, Bounds::FromPoints(p).extents);
+        ASSERT_EQ(m.GetNormals().size(), p.size());
+        for (uint32_t v = 0; v < p.size(); ++v) {
+            Vec3 want = glm::normalize(atPoint[key(v)]);
+            ASSERT_NEAR(glm::distance(m.GetNormals()[v], want), 0.0f, 1e-6f)
+                << mesh->GetName() << " vertex " << v;
+        }
     }
 }
 

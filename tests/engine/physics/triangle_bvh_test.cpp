@@ -126,6 +126,51 @@ TEST(TriangleBvh, RefitFollowsMovedCornersLikeAFreshBuild) {
     EXPECT_GT(refitted.GetLoosenessSinceBuild(), 0.5f);
 }
 
+// Each triangle on corners of its own (six per two-triangle leaf, more than a leaf keeps side
+// by side), and a vertex no triangle uses in front.
+TriangleSoup Unshared(const TriangleSoup& s) {
+    TriangleSoup out;
+    out.positions.push_back(Vec3(100.0f));
+    for (uint32_t i : s.indices) {
+        out.indices.push_back(static_cast<uint32_t>(out.positions.size()));
+        out.positions.push_back(s.positions[i]);
+    }
+    return out;
+}
+
+// The refit's boxes hold every moved corner and no more: the root is the moved points' exact
+// box, and rays find what testing every triangle finds, whether leaves share corners or not.
+TEST(TriangleBvh, RefitBoundsAreTheMovedCornersExactly) {
+    const TriangleSoup grid = MakeBumpyGrid(12, 2.0f, 0.1f, 3);
+    for (TriangleSoup soup : {grid, Unshared(grid), MakeSphereSoup(1.0f, 10, 16)}) {
+        TriangleBvh bvh;
+        bvh.Build(soup.positions, soup.indices);
+        for (int frame = 0; frame < 3; ++frame) {
+            const float f = static_cast<float>(frame + 1);
+            for (Vec3& p : soup.positions)
+                p = Vec3(p.x * (1.0f + 0.1f * f), p.y + 0.2f * f * p.x * p.x, p.z - 0.3f * f);
+            Aabb want;  // of the corners only: the unused vertex is no part of the tree
+            for (uint32_t i : soup.indices)
+                want.Grow(soup.positions[i]);
+            ASSERT_TRUE(bvh.Refit(soup.positions));
+            EXPECT_EQ(bvh.GetBounds().min, want.min);
+            EXPECT_EQ(bvh.GetBounds().max, want.max);
+            std::mt19937 rng(5 + frame);
+            for (int i = 0; i < 300; ++i) {
+                Vec3 o = RandomUnit(rng) * 4.0f;
+                Vec3 d = glm::normalize(RandomUnit(rng) * 0.8f + want.GetCenter() - o);
+                float expected;
+                bool hit = BruteRaycast(soup, o, d, expected);
+                TriangleBvh::RayHit got;
+                ASSERT_EQ(bvh.Raycast(o, d, kInf, got), hit) << "frame " << frame << " ray " << i;
+                if (hit) {
+                    EXPECT_NEAR(got.t, expected, 1e-5f);
+                }
+            }
+        }
+    }
+}
+
 TEST(TriangleBvh, RefitRefusesWhatItCannotFollow) {
     TriangleSoup soup = MakeBumpyGrid(4, 1.0f, 0.0f, 1);
     TriangleBvh bvh;
@@ -133,8 +178,21 @@ TEST(TriangleBvh, RefitRefusesWhatItCannotFollow) {
     bvh.Build(soup.positions, soup.indices);
     std::vector<Vec3> fewer(soup.positions.begin(), soup.positions.end() - 1);
     EXPECT_FALSE(bvh.Refit(fewer));
-    soup.positions[3].x = std::nanf("");
-    EXPECT_FALSE(bvh.Refit(soup.positions));
+    const Aabb before = bvh.GetBounds();
+    TriangleBvh::RayHit hitBefore, hitAfter;
+    ASSERT_TRUE(bvh.Raycast(Vec3(0.1f, 0.1f, -2), Vec3(0, 0, 1), kInf, hitBefore));
+    std::vector<Vec3> moved = soup.positions;
+    for (Vec3& p : moved)
+        p.z += 1.0f;
+    moved[3].x = std::nanf("");
+    EXPECT_FALSE(bvh.Refit(moved));
+    // Refused means untouched: the old corners still answer.
+    EXPECT_EQ(bvh.GetBounds().min, before.min);
+    EXPECT_EQ(bvh.GetBounds().max, before.max);
+    ASSERT_TRUE(bvh.Raycast(Vec3(0.1f, 0.1f, -2), Vec3(0, 0, 1), kInf, hitAfter));
+    EXPECT_EQ(hitAfter.t, hitBefore.t);
+    moved[3].x = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(bvh.Refit(moved));
 }
 
 TEST(TriangleBvh, SphereCastsAgreeWithEveryTriangleTested) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/base/math.h"
+#include "engine/geom/float4.h"
 #include "engine/physics/internal/shape_queries.h"
 
 namespace Kelvara::Collision {
@@ -43,9 +44,11 @@ public:
     bool IsEmpty() const { return nodes_.empty(); }
     size_t GetTriangleCount() const { return sourceIndex_.size(); }
     size_t GetNodeCount() const { return nodes_.size(); }
-    Aabb GetBounds() const { return nodes_.empty() ? Aabb{} : nodes_[0].GetAabb(); }
-    // Summed node areas at the last refit over the same sum right after the build: a refit
-    // tree that has grown much looser than that is worth rebuilding.
+    Aabb GetBounds() const {
+        return boxes_.empty() ? Aabb{} : Aabb{ToVec3(boxes_[0].lo), ToVec3(boxes_[0].hi)};
+    }
+    // Summed inner node areas at the last refit over the same sum right after the build: a
+    // refit tree that has grown much looser than that is worth rebuilding.
     float GetLoosenessSinceBuild() const;
 
     // Closest triangle along o + t d for t in [0, tMax]; d need not be unit length.
@@ -60,11 +63,13 @@ public:
 
 private:
     struct Node {
-        Vec3 min;
         uint32_t firstOrLeft;  // leaf: first triangle; inner: left child, right is left + 1
-        Vec3 max;
-        uint32_t count;  // 0 for an inner node
-        Aabb GetAabb() const { return {min, max}; }
+        uint32_t count;        // 0 for an inner node
+    };
+    // A node's box in four lanes (the fourth 0), apart from its links so that the refit reads
+    // and writes only boxes, whole.
+    struct Box {
+        Float4 lo, hi;
     };
     struct Tri {
         Vec3 v0, e1, e2;
@@ -75,7 +80,13 @@ private:
 
     // Leaf slot's corner and edges, from the tree's copy of the positions.
     Tri GetTri(uint32_t slot) const;
-    float SumNodeAreas() const;
+    // The inner nodes' summed areas (each holds its leaves' boxes): the looseness measure.
+    float SumInnerNodeAreas() const;
+    // After the build: the leaves' slots and the inner nodes' order for the refit.
+    void BuildLeafSlots();
+    // Copies the positions into points_ if every corner of the tree's triangles is finite in
+    // them; else false, points_ untouched.
+    bool CopyCorners(std::span<const Vec3> positions);
     // Visits the leaves whose boxes, widened by `grow`, the ray o + t d (inv = 1 / d) enters
     // before `limit`, nearest box first; `limit` is the nearest hit so far, which
     // visitLeaf(first, count) may lower as it tests the leaf's triangles.
@@ -83,8 +94,22 @@ private:
     void WalkNearestFirst(Vec3 o, Vec3 inv, Vec3 grow, const float& limit,
                           VisitLeaf&& visitLeaf) const;
 
+    // The refit reads each leaf's corners, each once, through kLeafSlots slots (a leaf of a
+    // grid quad has four corners); a leaf with more corners lists the rest past every leaf's
+    // slots, in overflow_.
+    static constexpr uint32_t kLeafSlots = 4;
+    struct Overflow {
+        uint32_t node, firstSlot, slotCount;
+    };
+
     std::vector<Node> nodes_;
-    std::vector<Vec3> points_;            // the positions, copied at the build and each refit
+    std::vector<Box> boxes_;           // one per node
+    std::vector<uint32_t> leafNodes_;  // the node of each leaf's slots
+    std::vector<Overflow> overflow_;
+    std::vector<uint32_t> innerNodes_;    // descending, so children come before their parent
+    std::vector<uint32_t> slotVertex_;    // the vertex in each leaf's slot
+    std::vector<Float4> points_;          // the positions, copied at the build and each refit
+    std::vector<Float4> spare_;           // what the next refit copies into
     std::vector<uint32_t> corners_;       // three vertex indices per tri, leaf order
     std::vector<uint32_t> sourceIndex_;   // the triangle's index in the built list
     std::vector<uint32_t> usedVertices_;  // every corner once, ascending

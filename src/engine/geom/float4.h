@@ -1,0 +1,35 @@
+#pragma once
+// Four floats in one register for the frame's hot loops (the mesh deformer's normals, the
+// collider's refit). The compilers' vector extension lowers the lane-wise operators to SSE on
+// x86, NEON on ARM and SIMD or plain floats on the web; every lane computes exactly what the
+// same float expression would, so results match scalar code bit for bit.
+
+#include "engine/base/math.h"
+
+namespace Kelvara {
+
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 ToFloat4(Vec3 p) {
+    return Float4{p.x, p.y, p.z, 0.0f};
+}
+inline Vec3 ToVec3(Float4 v) {
+    return {v[0], v[1], v[2]};
+}
+// The same products and differences as glm::cross, three lanes at once (the fourth stays 0).
+inline Float4 Cross4(Float4 a, Float4 b) {
+    const Float4 a1 = __builtin_shufflevector(a, a, 1, 2, 0, 3);
+    const Float4 a2 = __builtin_shufflevector(a, a, 2, 0, 1, 3);
+    const Float4 b1 = __builtin_shufflevector(b, b, 1, 2, 0, 3);
+    const Float4 b2 = __builtin_shufflevector(b, b, 2, 0, 1, 3);
+    return a1 * b2 - b1 * a2;
+}
+// Per lane, as the SSE min and max instructions take them: b where b < a, else a.
+inline Float4 Min4(Float4 a, Float4 b) {
+    return b < a ? b : a;
+}
+inline Float4 Max4(Float4 a, Float4 b) {
+    return a < b ? b : a;
+}
+
+}  // namespace Kelvara
