@@ -3,6 +3,9 @@
 function(kelvara_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
                                            -Wno-missing-field-initializers)
+  # Nothing reads errno after a maths call; without it a square root is one instruction the
+  # compiler can also put in vector lanes (the sculpting frame's normals take ~2,400 a frame).
+  target_compile_options(${target} PRIVATE -fno-math-errno)
   # GCC 12 at -O3 reports a false overlap in the memcpy inside the standard library's
   # operator+(const char*, std::string&&), i.e. on every `"x" + std::string(y)` (a known bug
   # of GCC 12's optimiser; the dev build at -O2 does not show it). Only that warning, only

@@ -29,6 +29,7 @@
 #include "game/head/face.h"
 #include "game/state/game_data.h"
 #include "simulated_backend.h"
+#include "temp_dir.h"
 
 namespace Kelvara {
 namespace {
@@ -36,10 +37,7 @@ namespace {
 class GameFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataDir_ = std::filesystem::temp_directory_path() / "kelvara_game_frame_alloc_test";
-        std::filesystem::remove_all(dataDir_);
-        std::filesystem::create_directories(dataDir_);
-        DataDir::Set(dataDir_);
+        DataDir::Set(dataDir_.Path());
         Settings::ReloadForTests();
         Log::SetQuiet(true);
         Time::Reset();
@@ -66,7 +64,6 @@ protected:
         Scene::SetCurrent(nullptr);
         Input::Reset();
         UiInput::Reset();
-        std::filesystem::remove_all(dataDir_);
     }
     void RunSeconds(double seconds) { loop_->RunFrames(static_cast<int>(seconds * 60 + 0.5)); }
     void Tap(std::string_view button) {
@@ -78,7 +75,7 @@ protected:
         loop_->RunFrame();
     }
 
-    std::filesystem::path dataDir_;
+    Testing::TempDir dataDir_;  // one per test run, so runs side by side do not meet
     SimulatedBackend backend_;
     Scene scene_;
     std::unique_ptr<FrameLoop> loop_;
