@@ -263,13 +263,15 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
                 continue;
             }
         } else if constexpr (T == Test::kCapsule) {
-            const float d = std::sqrt(br.cap.Distance2(Vec3(bounds[i]) * br.scale));
+            // Squared, as a root per block costs more than the rest of its test.
+            const float d2 = br.cap.Distance2(Vec3(bounds[i]) * br.scale);
             const float r = bounds[i].w * br.maxScale;
-            if (d > br.cap.outer + r) {
+            const float out = br.cap.outer + r, in = br.cap.inner - r;
+            if (d2 > out * out) {
                 std::memset(flip, 0, n * sizeof(uint32_t));
                 continue;
             }
-            if (d + r <= br.cap.inner) {
+            if (in >= 0 && d2 <= in * in) {
                 PaintBlock<Test::kNone, Tail>(blocks[i], points[i], bounds[i], pixels, total, br,
                                               reach, flip, sums);
                 continue;
@@ -510,9 +512,10 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                     // The ball around the cell's box against the capsule.
                     const Vec3 mid = (cmin + cmax) * 0.5f * scale;
                     const float h = 0.5f * glm::length((cmax - cmin) * scale);
-                    const float d = std::sqrt(br.cap.Distance2(mid));
-                    if (d <= br.cap.outer + h)
-                        changed += paintCell(cell, cellSpheres, d + h <= br.cap.inner);
+                    const float d2 = br.cap.Distance2(mid);
+                    const float out = br.cap.outer + h, in = br.cap.inner - h;
+                    if (d2 <= out * out)
+                        changed += paintCell(cell, cellSpheres, in >= 0 && d2 <= in * in);
                     continue;
                 }
                 // The spheres whose (object-space) ellipsoid reaches the cell's points; a cell

@@ -103,8 +103,10 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
         coverage_.assign(static_cast<size_t>(width) * height, 0);
     }
 
-    // A grid of about 32 cells along the longest side: a brush a quarter of the head wide
-    // visits a few hundred non-empty cells.
+    // A grid of about 16 cells along the longest side: a cell holds a few hundred texels of
+    // the game's 512 x 512 head, so the per-cell work (the walk, the counts, the changed
+    // tiles) stays small next to painting its texels, and a brush a third of the head wide
+    // is mostly cells wholly inside it.
     Vec3 lo(0), hi(0);
     if (!points.empty())
         lo = hi = points[0];
@@ -113,7 +115,7 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
         hi = glm::max(hi, p);
     }
     Vec3 size = glm::max(hi - lo, Vec3(1e-6f));
-    float cell = std::max({size.x, size.y, size.z}) / 32.0f;
+    float cell = std::max({size.x, size.y, size.z}) / 16.0f;
     for (int a = 0; a < 3; ++a)
         dims_[a] = std::clamp(static_cast<int>(size[a] / cell) + 1, 1, 64);
     gridMin_ = lo;
