@@ -118,51 +118,65 @@ void Paintable::MarkTiles(const Texture::Rect& r) {
 }
 
 void Paintable::FlushTiles() {
-    // Runs of marked tiles, row by row; a run under one of the same span grows it downwards.
+    // Runs of marked tiles, row by row. A run joins an open rectangle it touches from the row
+    // above when the joined rectangle stays at least seven eighths marked: a few rectangles per
+    // painted patch of a chart rather than one per row, for at most a seventh more texels
+    // sent. Far fewer rectangles also keep the texture's merging cheap.
     constexpr int kOpen = 64;
-    struct Run {
-        int x0, x1, y0;
+    struct Open {
+        int x0, x1, y0, y1, marked;
     };
-    Run open[kOpen], next[kOpen];
+    Open open[kOpen];
     int openCount = 0;
-    auto emit = [&](const Run& run, int y1) {
-        texture_->MarkChanged({run.x0 * kTile, run.y0 * kTile, run.x1 * kTile, y1 * kTile});
+    auto emit = [&](const Open& o) {
+        texture_->MarkChanged({o.x0 * kTile, o.y0 * kTile, o.x1 * kTile, o.y1 * kTile});
     };
-    for (int ty = tileRowLo_; ty <= tileRowHi_ + 1; ++ty) {
-        int nextCount = 0;
-        if (ty <= tileRowHi_) {
-            uint64_t* row = &tileBits_[static_cast<size_t>(ty) * tileWords_];
-            for (int tx = 0; tx < tileWords_ * 64;) {
-                const uint64_t word = row[tx >> 6] >> (tx & 63);
-                if (word == 0) {
-                    tx = (tx | 63) + 1;
-                    continue;
-                }
-                tx += std::countr_zero(word);
-                int end = tx;
-                while (end < tileWords_ * 64 && (row[end >> 6] >> (end & 63) & 1u))
-                    ++end;
-                Run run{tx, end, ty};
-                for (int i = 0; i < openCount; ++i)
-                    if (open[i].x0 == tx && open[i].x1 == end) {
-                        run.y0 = open[i].y0;
-                        open[i].x1 = open[i].x0;  // taken
-                        break;
-                    }
-                if (nextCount < kOpen)
-                    next[nextCount++] = run;
-                else
-                    emit(run, ty + 1);
-                tx = end;
+    for (int ty = tileRowLo_; ty <= tileRowHi_; ++ty) {
+        uint64_t* row = &tileBits_[static_cast<size_t>(ty) * tileWords_];
+        for (int tx = 0; tx < tileWords_ * 64;) {
+            const uint64_t word = row[tx >> 6] >> (tx & 63);
+            if (word == 0) {
+                tx = (tx | 63) + 1;
+                continue;
             }
-            std::fill(row, row + tileWords_, 0);
+            tx += std::countr_zero(word);
+            int end = tx;
+            while (end < tileWords_ * 64 && (row[end >> 6] >> (end & 63) & 1u))
+                ++end;
+            const int len = end - tx;
+            bool joined = false;
+            for (int i = 0; i < openCount && !joined; ++i) {
+                Open& o = open[i];
+                if (o.x0 > end || tx > o.x1)
+                    continue;
+                const int x0 = std::min(o.x0, tx), x1 = std::max(o.x1, end);
+                const int area = (x1 - x0) * (ty + 1 - o.y0);
+                if (8 * (o.marked + len) < 7 * area)
+                    continue;
+                o = {x0, x1, o.y0, ty + 1, o.marked + len};
+                joined = true;
+            }
+            if (!joined) {
+                if (openCount < kOpen)
+                    open[openCount++] = {tx, end, ty, ty + 1, len};
+                else
+                    emit({tx, end, ty, ty + 1, len});
+            }
+            tx = end;
         }
-        for (int i = 0; i < openCount; ++i)
-            if (open[i].x1 > open[i].x0)
-                emit(open[i], ty);
-        std::copy(next, next + nextCount, open);
-        openCount = nextCount;
+        std::fill(row, row + tileWords_, 0);
+        // Rectangles the row did not reach are done.
+        int kept = 0;
+        for (int i = 0; i < openCount; ++i) {
+            if (open[i].y1 > ty)
+                open[kept++] = open[i];
+            else
+                emit(open[i]);
+        }
+        openCount = kept;
     }
+    for (int i = 0; i < openCount; ++i)
+        emit(open[i]);
     tileRowLo_ = INT32_MAX;
     tileRowHi_ = -1;
 }
