@@ -83,6 +83,7 @@ private:
     int dims_[3] = {0, 0, 0};
     std::vector<uint32_t> cellStart_;    // blocks of cell c: [cellStart_[c], cellStart_[c + 1])
     std::vector<Vec3> cellLo_, cellHi_;  // box of each cell's points
+    std::vector<glm::vec4> cellBall_;    // centre and radius of the ball around each box
     static constexpr int kCellRects = 4;
     // Rectangles around the texels of cell c: [cellRectStart_[c], cellRectStart_[c + 1]).
     std::vector<uint32_t> cellRectStart_;

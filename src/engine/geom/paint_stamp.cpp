@@ -23,20 +23,41 @@ constexpr size_t kStrokeSpheres = 32;
 // its distance to the spheres' union is the distance to the segment and the distance along
 // it to the next centre's foot, in a few vector steps whatever the number of spheres. Only
 // texels within a rounding margin of the union's edge are tested against the spheres
-// themselves. The plain capsule around it all (radii inner: wholly in the union; outer: the
-// union inside) sorts whole blocks and cells. Scaled object space, where the brush is round.
+// themselves. Whole blocks and cells are sorted the same way by their balls: missed when out
+// of the capsule around it all, wholly painted when inside the nearest sphere. Scaled object
+// space, where the brush is round.
 struct Capsule {
     Vec3 a{0}, u{1, 0, 0};        // the first centre and the unit direction
     float len = 0;                // to the last centre
     float step = 0, perStep = 0;  // between centres, and its inverse (0: a single sphere)
-    float inner = -1, outer = 0;
-    float in2 = -1, out2 = 0;  // squared distances to the centres surely inside and outside
+    float spot = -1, outer = 0;   // surely inside within spot of a centre; outside past outer
+    float in2 = -1, out2 = 0;     // the same, squared
+    float inner = -1;             // surely inside within inner of the segment
 
+    // Whether a ball lies wholly inside the union: inside the capsule the union surely fills
+    // (best for balls near the line), or inside the nearest sphere (best near the edge).
+    bool Holds(Vec3 m, float radius) const {
+        const float seg = inner - radius, one = spot - radius;
+        return (seg >= 0 && Distance2(m) <= seg * seg) ||
+               (one >= 0 && SpotDistance2(m) <= one * one);
+    }
+
+    // To the segment.
     float Distance2(Vec3 q) const {
         const Vec3 d = q - a;
         const float t = std::clamp(glm::dot(d, u), 0.0f, len);
         const Vec3 e = d - u * t;
         return glm::dot(e, e);
+    }
+    // To the nearest centre's place on the line (the per-texel test, for one point).
+    float SpotDistance2(Vec3 q) const {
+        const Vec3 d = q - a;
+        const float t = std::clamp(glm::dot(d, u), 0.0f, len);
+        const Vec3 e = d - u * t;
+        float f = t * perStep;
+        f -= static_cast<float>(static_cast<int32_t>(f));
+        const float along = step * std::min(f, 1.0f - f);
+        return glm::dot(e, e) + along * along;
     }
 };
 
@@ -90,12 +111,13 @@ bool FitCapsule(StampBrush& br, float extent) {
     c.perStep = step > 0 ? 1.0f / step : 0.0f;
     // Each centre sits within off + uneven of where the line puts it; the rest is rounding.
     const float slack = (off + uneven) * 1.001f + 1e-5f * r + 4e-6f * (extent + r);
+    c.spot = r > slack ? r - slack : -1.0f;
     c.in2 = r > slack ? (r - slack) * (r - slack) : -1.0f;
     c.out2 = (r + slack) * (r + slack);
-    // Half a step from a centre's foot at most.
+    c.outer = r + slack;
+    // Half a step from a centre's place at most.
     const float in = (r - slack) * (r - slack) - 0.25f * step * step;
     c.inner = in > 0 && r > slack ? std::sqrt(in) : -1.0f;
-    c.outer = r + slack;
     return true;
 }
 
@@ -264,14 +286,14 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
             }
         } else if constexpr (T == Test::kCapsule) {
             // Squared, as a root per block costs more than the rest of its test.
-            const float d2 = br.cap.Distance2(Vec3(bounds[i]) * br.scale);
+            const Vec3 mid = Vec3(bounds[i]) * br.scale;
             const float r = bounds[i].w * br.maxScale;
-            const float out = br.cap.outer + r, in = br.cap.inner - r;
-            if (d2 > out * out) {
+            const float out = br.cap.outer + r;
+            if (br.cap.Distance2(mid) > out * out) {
                 std::memset(flip, 0, n * sizeof(uint32_t));
                 continue;
             }
-            if (in >= 0 && d2 <= in * in) {
+            if (br.cap.Holds(mid, r)) {
                 PaintBlock<Test::kNone, Tail>(blocks[i], points[i], bounds[i], pixels, total, br,
                                               reach, flip, sums);
                 continue;
@@ -507,19 +529,19 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                 if (x > xhi)
                     break;
                 const size_t cell = x + s.dims_[0] * row;
-                const Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
                 if (br.isCapsule) {
                     // The ball around the cell's box against the capsule.
-                    const Vec3 mid = (cmin + cmax) * 0.5f * scale;
-                    const float h = 0.5f * glm::length((cmax - cmin) * scale);
-                    const float d2 = br.cap.Distance2(mid);
-                    const float out = br.cap.outer + h, in = br.cap.inner - h;
-                    if (d2 <= out * out)
-                        changed += paintCell(cell, cellSpheres, in >= 0 && d2 <= in * in);
+                    const glm::vec4 ball = s.cellBall_[cell];
+                    const float h = ball.w * br.maxScale;
+                    const Vec3 mid = Vec3(ball) * scale;
+                    const float out = br.cap.outer + h;
+                    if (br.cap.Distance2(mid) <= out * out)
+                        changed += paintCell(cell, cellSpheres, br.cap.Holds(mid, h));
                     continue;
                 }
                 // The spheres whose (object-space) ellipsoid reaches the cell's points; a cell
                 // wholly inside one needs no distance test per texel.
+                const Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
                 bool inside = false;
                 cellSpheres.count = 0;
                 for (int i = 0; i < rowSpheres.count && !inside; ++i) {

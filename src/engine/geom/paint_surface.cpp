@@ -240,6 +240,11 @@ void PaintSurface::Build(const Mesh& mesh, int width, int height) {
             cellHi_[p.cell] = glm::max(cellHi_[p.cell], pt);
         }
     }
+    cellBall_.assign(cells, glm::vec4(0));
+    for (size_t c = 0; c < cells; ++c)
+        if (cellTexels_[c] != 0)
+            cellBall_[c] = glm::vec4((cellLo_[c] + cellHi_[c]) * 0.5f,
+                                     0.5f * glm::length(cellHi_[c] - cellLo_[c]));
     // Each cell's texels as a few rectangles: a cell at a seam holds texels of charts far apart
     // in the atlas, and one rectangle around both would mark the texture between them changed.
     cellRectStart_.assign(cells + 1, 0);
