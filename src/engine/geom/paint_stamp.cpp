@@ -386,11 +386,12 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
     size_t spheres = 0;
     const Vec3 half = Vec3(radius) / scale + s.reach_;
     float extent = 0;
+    const Mat4 toLocal = tr.GetWorldToLocalMatrix();
     for (size_t i = 0; i < count; ++i) {
         const Vec3 w = worldCentres[i];
         if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z))
             continue;
-        const Vec3 centre = tr.InverseTransformPoint(w);
+        const Vec3 centre = Vec3(toLocal * glm::vec4(w, 1.0f));
         bool onGrid = true;
         for (int a = 0; a < 3 && onGrid; ++a) {
             float g0 = (centre[a] - half[a] - s.gridMin_[a]) / s.cellSize_[a];
@@ -509,8 +510,10 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                 const float x0 = segA.x + segD.x * t0, x1 = segA.x + segD.x * t1;
                 const float g0 = (std::min(x0, x1) - segReach.x - s.gridMin_.x) / s.cellSize_.x;
                 const float g1 = (std::max(x0, x1) + segReach.x - s.gridMin_.x) / s.cellSize_.x;
-                xlo = std::max(ulo[0], static_cast<int>(std::floor(g0)));
-                xhi = std::min(uhi[0], static_cast<int>(std::floor(g1)));
+                // Truncation: at worst one cell more at the grid's low edge, no library call.
+                const float top = static_cast<float>(s.dims_[0]);
+                xlo = std::max(ulo[0], static_cast<int>(std::clamp(g0, -1.0f, top)));
+                xhi = std::min(uhi[0], static_cast<int>(std::clamp(g1, -1.0f, top)));
             } else {
                 for (size_t k = 0; k < spheres; ++k)
                     if (lo[k][1] <= y && y <= hi[k][1] && lo[k][2] <= z && z <= hi[k][2]) {

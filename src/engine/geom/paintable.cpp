@@ -110,10 +110,12 @@ void Paintable::MarkTiles(const Texture::Rect& r) {
     const int ty0 = r.y0 / kTile, ty1 = (r.y1 - 1) / kTile;
     tileRowLo_ = std::min(tileRowLo_, ty0);
     tileRowHi_ = std::max(tileRowHi_, ty1);
-    for (int ty = ty0; ty <= ty1; ++ty) {
-        uint64_t* row = &tileBits_[static_cast<size_t>(ty) * tileWords_];
-        for (int tx = tx0; tx <= tx1; ++tx)
-            row[tx >> 6] |= 1ull << (tx & 63);
+    // The bits tx0..tx1 of each row, a word at a time.
+    for (int w = tx0 >> 6; w <= tx1 >> 6; ++w) {
+        const int b0 = std::max(tx0, w * 64) - w * 64, b1 = std::min(tx1, w * 64 + 63) - w * 64;
+        const uint64_t bits = (~0ull >> (63 - b1)) & (~0ull << b0);
+        for (int ty = ty0; ty <= ty1; ++ty)
+            tileBits_[static_cast<size_t>(ty) * tileWords_ + w] |= bits;
     }
 }
 
