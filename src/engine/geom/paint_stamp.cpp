@@ -34,30 +34,26 @@ struct Capsule {
     float in2 = -1, out2 = 0;     // the same, squared
     float inner = -1;             // surely inside within inner of the segment
 
-    // Whether a ball lies wholly inside the union: inside the capsule the union surely fills
-    // (best for balls near the line), or inside the nearest sphere (best near the edge).
-    bool Holds(Vec3 m, float radius) const {
-        const float seg = inner - radius, one = spot - radius;
-        return (seg >= 0 && Distance2(m) <= seg * seg) ||
-               (one >= 0 && SpotDistance2(m) <= one * one);
-    }
-
-    // To the segment.
-    float Distance2(Vec3 q) const {
-        const Vec3 d = q - a;
+    enum class Meet { kMisses, kHolds, kCuts };
+    // Where a ball meets the union: out of the capsule around it all it misses; it is held
+    // wholly when inside the capsule the union surely fills (best for balls near the line) or
+    // inside the nearest sphere (best near the edge); else it cuts the union's edge.
+    Meet MeetBall(Vec3 m, float radius) const {
+        const Vec3 d = m - a;
         const float t = std::clamp(glm::dot(d, u), 0.0f, len);
         const Vec3 e = d - u * t;
-        return glm::dot(e, e);
-    }
-    // To the nearest centre's place on the line (the per-texel test, for one point).
-    float SpotDistance2(Vec3 q) const {
-        const Vec3 d = q - a;
-        const float t = std::clamp(glm::dot(d, u), 0.0f, len);
-        const Vec3 e = d - u * t;
+        const float seg2 = glm::dot(e, e);
+        const float out = outer + radius, in = inner - radius, one = spot - radius;
+        if (seg2 > out * out)
+            return Meet::kMisses;
+        if (in >= 0 && seg2 <= in * in)
+            return Meet::kHolds;
+        if (one < 0)
+            return Meet::kCuts;
         float f = t * perStep;
         f -= static_cast<float>(static_cast<int32_t>(f));
         const float along = step * std::min(f, 1.0f - f);
-        return glm::dot(e, e) + along * along;
+        return seg2 + along * along <= one * one ? Meet::kHolds : Meet::kCuts;
     }
 };
 
@@ -285,15 +281,14 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
                 continue;
             }
         } else if constexpr (T == Test::kCapsule) {
-            // Squared, as a root per block costs more than the rest of its test.
-            const Vec3 mid = Vec3(bounds[i]) * br.scale;
-            const float r = bounds[i].w * br.maxScale;
-            const float out = br.cap.outer + r;
-            if (br.cap.Distance2(mid) > out * out) {
+            // Squared distances throughout, as a root per block costs more than its test.
+            const Capsule::Meet meet =
+                br.cap.MeetBall(Vec3(bounds[i]) * br.scale, bounds[i].w * br.maxScale);
+            if (meet == Capsule::Meet::kMisses) {
                 std::memset(flip, 0, n * sizeof(uint32_t));
                 continue;
             }
-            if (br.cap.Holds(mid, r)) {
+            if (meet == Capsule::Meet::kHolds) {
                 PaintBlock<Test::kNone, Tail>(blocks[i], points[i], bounds[i], pixels, total, br,
                                               reach, flip, sums);
                 continue;
@@ -535,11 +530,10 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                 if (br.isCapsule) {
                     // The ball around the cell's box against the capsule.
                     const glm::vec4 ball = s.cellBall_[cell];
-                    const float h = ball.w * br.maxScale;
-                    const Vec3 mid = Vec3(ball) * scale;
-                    const float out = br.cap.outer + h;
-                    if (br.cap.Distance2(mid) <= out * out)
-                        changed += paintCell(cell, cellSpheres, br.cap.Holds(mid, h));
+                    const Capsule::Meet meet =
+                        br.cap.MeetBall(Vec3(ball) * scale, ball.w * br.maxScale);
+                    if (meet != Capsule::Meet::kMisses)
+                        changed += paintCell(cell, cellSpheres, meet == Capsule::Meet::kHolds);
                     continue;
                 }
                 // The spheres whose (object-space) ellipsoid reaches the cell's points; a cell
