@@ -141,10 +141,6 @@ inline V Load(const E* p) {
     std::memcpy(&v, p, sizeof(v));
     return v;
 }
-inline F4 Select(U4 mask, F4 a, F4 b) {
-    return reinterpret_cast<F4>((mask & reinterpret_cast<U4>(a)) |
-                                (~mask & reinterpret_cast<U4>(b)));
-}
 // Lanes [4h, 4h + 4) of a block's lane bits, as all-ones or zero.
 inline U4 LaneMask(uint32_t lanes, int h) {
     const U4 bits = {1u, 2u, 4u, 8u};
@@ -194,13 +190,14 @@ inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::Bloc
             const F4 qy = Load<F4>(pt.y + 4 * h) * br.scale.y - c.a.y;
             const F4 qz = Load<F4>(pt.z + 4 * h) * br.scale.z - c.a.z;
             F4 t = qx * c.u.x + qy * c.u.y + qz * c.u.z;
-            t = Select(reinterpret_cast<U4>(t > 0.0f), t, F4{} + 0.0f);
-            t = Select(reinterpret_cast<U4>(t < c.len), t, F4{} + c.len);
+            t = t > 0.0f ? t : 0.0f;  // max and min instructions
+            t = t < c.len ? t : c.len;
             const F4 ex = qx - t * c.u.x, ey = qy - t * c.u.y, ez = qz - t * c.u.z;
             // Along the segment to the nearest centre's foot (t >= 0: truncation floors).
             F4 f = t * c.perStep;
             f -= __builtin_convertvector(__builtin_convertvector(f, I4), F4);
-            const F4 along = c.step * Select(reinterpret_cast<U4>(f < 0.5f), f, 1.0f - f);
+            const F4 back = 1.0f - f;
+            const F4 along = c.step * (f < back ? f : back);
             const F4 d2 = ex * ex + ey * ey + ez * ez + along * along;
             const U4 hit = in[h] & reinterpret_cast<U4>(d2 <= c.in2);
             band[h] = in[h] & ~hit & reinterpret_cast<U4>(d2 <= c.out2);
