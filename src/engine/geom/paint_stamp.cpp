@@ -467,8 +467,9 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
     }
     // A capsule's segment in object space, and how far from it a cell's points may matter.
     const Vec3 segA = br.cap.a / scale, segD = br.cap.u * br.cap.len / scale;
-    const Vec3 segReach = Vec3(br.cap.outer) / scale + s.reach_;
+    const Vec3 segReach = (Vec3(br.cap.outer) / scale + s.reach_) * 1.0001f;
     // Narrows [t0, t1] (along the segment) to where its axis coordinate is in [g0, g1].
+    const Vec3 perD = Vec3(1.0f) / segD;
     auto clip = [&](int axis, float g0, float g1, float& t0, float& t1) {
         const float a = segA[axis], d = segD[axis];
         if (std::abs(d) < 1e-12f) {
@@ -476,7 +477,7 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                 t1 = -1;
             return;
         }
-        float e0 = (g0 - a) / d, e1 = (g1 - a) / d;
+        float e0 = (g0 - a) * perD[axis], e1 = (g1 - a) * perD[axis];
         if (e0 > e1)
             std::swap(e0, e1);
         t0 = std::max(t0, e0);
@@ -487,15 +488,21 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
         clip(axis, g0 - segReach[axis], g0 + s.cellSize_[axis] + segReach[axis], t0, t1);
     };
     SphereList rowSpheres, cellSpheres;
-    for (int z = ulo[2]; z <= uhi[2]; ++z)
+    for (int z = ulo[2]; z <= uhi[2]; ++z) {
+        // Where along the segment it is near the slab of z.
+        float zt0 = 0, zt1 = 1;
+        if (br.isCapsule) {
+            slab(2, z, zt0, zt1);
+            if (zt0 > zt1)
+                continue;
+        }
         for (int y = ulo[1]; y <= uhi[1]; ++y) {
             rowSpheres.count = 0;
             int xlo = INT32_MAX, xhi = -1;
             if (br.isCapsule) {
                 // The cells of the row the segment passes near: where it is near the row's y
                 // and z, its x range, widened.
-                float t0 = 0, t1 = 1;
-                slab(2, z, t0, t1);
+                float t0 = zt0, t1 = zt1;
                 slab(1, y, t0, t1);
                 if (t0 > t1)
                     continue;
@@ -554,6 +561,7 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                     changed += paintCell(cell, cellSpheres, inside);
             }
         }
+    }
     FlushTiles();
     ownVersion_ = texture_->GetVersion();
     return changed;
