@@ -141,10 +141,18 @@ inline V Load(const E* p) {
     std::memcpy(&v, p, sizeof(v));
     return v;
 }
-// Lanes [4h, 4h + 4) of a block's lane bits, as all-ones or zero.
+// Lanes [4h, 4h + 4) of a block's lane bits, as all-ones or zero: one load from a table of
+// the sixteen masks four bits make.
+constexpr struct LaneMasks {
+    uint32_t lane[16][4];
+    constexpr LaneMasks() : lane{} {
+        for (int m = 0; m < 16; ++m)
+            for (int k = 0; k < 4; ++k)
+                lane[m][k] = (m >> k & 1) ? ~0u : 0u;
+    }
+} kLaneMasks;
 inline U4 LaneMask(uint32_t lanes, int h) {
-    const U4 bits = {1u, 2u, 4u, 8u};
-    return reinterpret_cast<U4>((bits & (lanes >> (4 * h))) != 0u);
+    return Load<U4>(kLaneMasks.lane[lanes >> (4 * h) & 15u]);
 }
 
 // Lanes [4h, 4h + 4) inside sphere c: the same sum, in the same order, as every stamp of
