@@ -223,7 +223,7 @@ void BM_SprayFrame(benchmark::State& state) {
     constexpr int kStamps = 17;
     constexpr float kRadius = 0.33f;
     Vec3 centres[kStamps];
-    int64_t i = 0, texels = 0;
+    int64_t i = 0, texels = 0, upload = 0;
     for (auto _ : state) {
         const float a = 0.1f * static_cast<float>(i % 63);
         const Vec3 side(std::cos(a), -0.25f, std::sin(a)), front(-std::sin(a), 0, std::cos(a));
@@ -232,11 +232,14 @@ void BM_SprayFrame(benchmark::State& state) {
             centres[k] = front * 0.45f + side * (step * static_cast<float>(k - kStamps / 2));
         texels += static_cast<int64_t>(paint.Stamp(centres, kStamps, kRadius, colours[i % 2]));
         benchmark::DoNotOptimize(counter.GetRatio());
-        paint.GetTexture()->TakeDirtyRects();
+        upload += static_cast<int64_t>(paint.GetTexture()->TakeDirtyRects().GetArea() * 4);
         ++i;
     }
     state.counters["texels/frame"] =
         benchmark::Counter(static_cast<double>(texels) / std::max<int64_t>(1, i));
+    // What the renderer sends again for the frame: the changed rectangles, RGBA8.
+    state.counters["upload B/frame"] =
+        benchmark::Counter(static_cast<double>(upload) / std::max<int64_t>(1, i));
 }
 BENCHMARK(BM_SprayFrame)
     ->Args({512, 50})

@@ -108,6 +108,7 @@ private:
     int dims_[3] = {0, 0, 0};
     std::vector<uint32_t> cellStart_;    // blocks of cell c: [cellStart_[c], cellStart_[c + 1])
     std::vector<Vec3> cellLo_, cellHi_;  // box of each cell's points
+    std::vector<glm::vec4> cellBall_;    // centre and radius of the ball around each box
     static constexpr int kCellRects = 4;
     // Rectangles around the texels of cell c: [cellRectStart_[c], cellRectStart_[c + 1]).
     std::vector<uint32_t> cellRectStart_;
@@ -148,7 +149,8 @@ public:
     // Paints every surface texel inside the world-space sphere; returns how many changed.
     size_t Stamp(Vec3 worldCentre, float radius, Rgba color);
     // The same for a stroke of several spheres at once: each texel under any of them is painted
-    // (and counted) once.
+    // (and counted) once. Spots evenly along a line, each within a radius of the next (the
+    // can's fill-in), cost about one sphere's test per texel however many there are.
     size_t Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color);
 
     // Builds the surface now (it is otherwise built at the first stamp, and again when the

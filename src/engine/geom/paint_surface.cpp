@@ -366,9 +366,11 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
             }))
         return false;
 
-    // A grid of about 32 cells along the longest side: a brush a quarter of the head wide
-    // visits a few hundred non-empty cells. The covered texels of each aligned eight become
-    // one block, in the cell of their middle; eight whose points lie apart (two charts side by
+    // A grid of about 16 cells along the longest side: a cell holds a few hundred texels of
+    // the game's 512 x 512 head, so the per-cell work (the walk, the counts, the changed
+    // tiles) stays small next to painting its texels, and a brush a third of the head wide
+    // is mostly cells wholly inside it. The covered texels of each aligned eight become one
+    // block, in the cell of their middle; eight whose points lie apart (two charts side by
     // side in the atlas) are split by cell.
     if (!Step(
             Phase::groups,
@@ -376,7 +378,7 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
                 if (!(lo.x <= hi.x))
                     lo = hi = Vec3(0);  // nothing covered
                 Vec3 size = glm::max(hi - lo, Vec3(1e-6f));
-                float cell = std::max({size.x, size.y, size.z}) / 32.0f;
+                float cell = std::max({size.x, size.y, size.z}) / 16.0f;
                 for (int a = 0; a < 3; ++a)
                     s.dims_[a] = std::clamp(static_cast<int>(size[a] / cell) + 1, 1, 64);
                 s.gridMin_ = lo;
@@ -497,6 +499,11 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
             [&] {
                 protos = {};
                 byCell = {};
+                s.cellBall_.assign(cells, glm::vec4(0));
+                for (size_t c = 0; c < cells; ++c)
+                    if (s.cellTexels_[c] != 0)
+                        s.cellBall_[c] = glm::vec4((s.cellLo_[c] + s.cellHi_[c]) * 0.5f,
+                                                   0.5f * glm::length(s.cellHi_[c] - s.cellLo_[c]));
                 s.cellRectStart_.assign(cells + 1, 0);
                 s.cellRects_.clear();
             },

@@ -122,6 +122,69 @@ TEST(Paint, AStrokeEqualsItsSpheresOneByOne) {
     EXPECT_GT(stroke.counter->GetChangedCount(), 0u);
 }
 
+// The strokes the can makes: spots evenly along a line, each at most a radius from the next.
+// They are tested as the line they lie on, so each case must still paint exactly what its
+// spheres paint one by one: spacings up to a radius, a stroke whose spots wander a little off
+// the line or off even spacing, spots given out of order, one lone spot, a stroke longer than
+// one pass, and a stretched, turned head.
+TEST(Paint, LineStrokesEqualTheirSpheresOneByOne) {
+    struct Case {
+        float spacing;  // in radii
+        int count;
+        float wander;  // in radii, off the line and along it
+        bool shuffled;
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {0.5f, 17, 0, false, Vec3(1)},
+        {1.0f, 9, 0, false, Vec3(1)},
+        {0.12f, 17, 0, false, Vec3(1)},
+        {0.5f, 17, 0.004f, false, Vec3(1)},
+        {0.5f, 12, 0, true, Vec3(1)},
+        {0.5f, 1, 0, false, Vec3(1)},
+        {0.3f, 40, 0, false, Vec3(1)},
+        {0.5f, 17, 0, false, Vec3(1.4f, 0.8f, 1)},
+        {0.9f, 6, 0.008f, false, Vec3(1, 1.3f, 1)},
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1, 1);
+    int n = 0;
+    for (const Case& c : cases) {
+        Head stroke(96), single(96);
+        for (Head* h : {&stroke, &single}) {
+            h->obj.GetTransform().SetEulerAngles(Vec3(15, 30, -10));
+            h->obj.GetTransform().SetLocalScale(c.scale);
+        }
+        const Rgba colours[] = {kRed, Rgba(0, 0, 1, 1), kWhite};
+        for (int pass = 0; pass < 6; ++pass, ++n) {
+            const float radius = 0.1f + 0.06f * (pass % 3);
+            const Vec3 from = Vec3(u(rng), u(rng), u(rng)) * 0.45f;
+            const Vec3 dir = glm::normalize(Vec3(u(rng), u(rng), u(rng)));
+            std::vector<Vec3> centres;
+            for (int k = 0; k < c.count; ++k) {
+                const Vec3 jitter = Vec3(u(rng), u(rng), u(rng)) * (c.wander * radius);
+                centres.push_back(from + dir * (c.spacing * radius * k) + jitter);
+            }
+            if (c.shuffled)
+                std::shuffle(centres.begin(), centres.end(), rng);
+            const Rgba colour = colours[pass % 3];
+            const size_t changed =
+                stroke.paint->Stamp(centres.data(), centres.size(), radius, colour);
+            size_t one = 0;
+            for (Vec3 at : centres)
+                one += single.paint->Stamp(at, radius, colour);
+            ASSERT_EQ(changed, one) << "stroke " << n;
+            ASSERT_EQ(stroke.paint->GetTexture()->GetPixels(),
+                      single.paint->GetTexture()->GetPixels())
+                << "stroke " << n;
+            ASSERT_EQ(stroke.counter->GetChangedCount(), single.counter->GetChangedCount())
+                << "stroke " << n;
+        }
+        std::vector<uint8_t> all(96 * 96, 1);
+        EXPECT_EQ(stroke.counter->GetChangedCount(), CountChanged(*stroke.paint, all));
+    }
+}
+
 // Every stamp against a plain paint of each surface point: the same texels change, the return
 // value counts them, the dirty rectangle holds them and the counter follows. The stamps mix
 // brushes wholly inside the head, cutting its surface, the clear colour and a turned object.

@@ -1,0 +1,578 @@
+// A stamp: the surface texels inside a world-space brush stroke take its colour, cell by cell,
+// with the counters and the texture's changed region kept up to date.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/geom/paint.h"
+
+namespace Kelvara {
+
+namespace {
+struct CellPaint {
+    uint32_t changed = 0, flips = 0;
+};
+
+// At most this many spheres go through the cells together; longer strokes go in parts.
+constexpr size_t kStrokeSpheres = 32;
+
+// A stroke whose spheres sit along one line, evenly spaced and each close to the next, is
+// tested as the line: a texel's nearest centre is the one nearest its foot on the segment, so
+// its distance to the spheres' union is the distance to the segment and the distance along
+// it to the next centre's foot, in a few vector steps whatever the number of spheres. Only
+// texels within a rounding margin of the union's edge are tested against the spheres
+// themselves. Whole blocks and cells are sorted the same way by their balls: missed when out
+// of the capsule around it all, wholly painted when inside the nearest sphere. Scaled object
+// space, where the brush is round.
+struct Capsule {
+    Vec3 a{0}, u{1, 0, 0};        // the first centre and the unit direction
+    float len = 0;                // to the last centre
+    float step = 0, perStep = 0;  // between centres, and its inverse (0: a single sphere)
+    float spot = -1, outer = 0;   // surely inside within spot of a centre; outside past outer
+    float in2 = -1, out2 = 0;     // the same, squared
+    float inner = -1;             // surely inside within inner of the segment
+
+    enum class Meet { kMisses, kHolds, kCuts };
+    // Where a ball meets the union: out of the capsule around it all it misses; it is held
+    // wholly when inside the capsule the union surely fills (best for balls near the line) or
+    // inside the nearest sphere (best near the edge); else it cuts the union's edge.
+    Meet MeetBall(Vec3 m, float radius) const {
+        const Vec3 d = m - a;
+        const float t = std::clamp(glm::dot(d, u), 0.0f, len);
+        const Vec3 e = d - u * t;
+        const float seg2 = glm::dot(e, e);
+        const float out = outer + radius, in = inner - radius, one = spot - radius;
+        if (seg2 > out * out)
+            return Meet::kMisses;
+        if (in >= 0 && seg2 <= in * in)
+            return Meet::kHolds;
+        if (one < 0)
+            return Meet::kCuts;
+        float f = t * perStep;
+        f -= static_cast<float>(static_cast<int32_t>(f));
+        const float along = step * std::min(f, 1.0f - f);
+        return seg2 + along * along <= one * one ? Meet::kHolds : Meet::kCuts;
+    }
+};
+
+struct StampBrush {
+    Vec3 centres[kStrokeSpheres];  // object space
+    int count = 0;
+    Vec3 scale;
+    float radius, r2, maxScale;
+    uint32_t paint, clear;
+    bool paintIsChange;
+    uint32_t flipOnClear;  // 1: a texel flips when it held the clear colour
+    bool isCapsule = false;
+    Capsule cap;
+};
+
+// The line of a stroke whose spheres lie along one line, off it and off even spacing by at
+// most a hundredth of the radius, with steps of at most one radius; false for any other
+// stroke. extent bounds the coordinates involved, for the rounding margin.
+bool FitCapsule(StampBrush& br, float extent) {
+    const float r = br.radius;
+    if (br.count < 1)
+        return false;
+    Vec3 q[kStrokeSpheres]{};
+    for (int i = 0; i < br.count; ++i)
+        q[i] = br.centres[i] * br.scale;
+    const Vec3 a = q[0];
+    int far = 0;
+    for (int i = 1; i < br.count; ++i)
+        if (glm::dot(q[i] - a, q[i] - a) > glm::dot(q[far] - a, q[far] - a))
+            far = i;
+    const float span = glm::length(q[far] - a);
+    const Vec3 u = span > 1e-6f * r ? (q[far] - a) / span : Vec3(1, 0, 0);
+    float t[kStrokeSpheres]{}, off = 0;
+    for (int i = 0; i < br.count; ++i) {
+        t[i] = glm::dot(q[i] - a, u);
+        off = std::max(off, glm::length(q[i] - a - u * t[i]));
+    }
+    std::sort(t, t + br.count);
+    const float len = t[br.count - 1] - t[0];
+    const float step = br.count > 1 ? len / static_cast<float>(br.count - 1) : 0.0f;
+    float uneven = 0;
+    for (int i = 1; i < br.count; ++i)
+        uneven = std::max(uneven, std::abs(t[i] - t[0] - step * static_cast<float>(i)));
+    if (off > 0.01f * r || uneven > 0.01f * r || step > r)
+        return false;
+    Capsule& c = br.cap;
+    c.a = a + u * t[0];
+    c.u = u;
+    c.len = len;
+    c.step = step;
+    c.perStep = step > 0 ? 1.0f / step : 0.0f;
+    // Each centre sits within off + uneven of where the line puts it; the rest is rounding.
+    const float slack = (off + uneven) * 1.001f + 1e-5f * r + 4e-6f * (extent + r);
+    c.spot = r > slack ? r - slack : -1.0f;
+    c.in2 = r > slack ? (r - slack) * (r - slack) : -1.0f;
+    c.out2 = (r + slack) * (r + slack);
+    c.outer = r + slack;
+    // Half a step from a centre's place at most.
+    const float in = (r - slack) * (r - slack) - 0.25f * step * step;
+    c.inner = in > 0 && r > slack ? std::sqrt(in) : -1.0f;
+    return true;
+}
+
+// The spheres of a stroke that reach a cell or a block.
+struct SphereList {
+    uint8_t at[kStrokeSpheres];
+    int count = 0;
+};
+
+// How a block's texels are tested: not at all (the block is wholly inside), against the
+// listed spheres, or against the stroke's capsule (and its spheres in the capsule's band).
+enum class Test { kNone, kSpheres, kCapsule };
+
+// A block's lanes go four at a time (one SSE2 or NEON register), so its tests and writes stay
+// in vector registers on every target, whatever the optimiser's mood.
+typedef float F4 __attribute__((vector_size(16)));
+typedef uint32_t U4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+constexpr int kHalves = PaintSurface::kLanes / 4;
+static_assert(kHalves * 4 == PaintSurface::kLanes);
+
+template <class V, class E>
+inline V Load(const E* p) {
+    V v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+// Lanes [4h, 4h + 4) of a block's lane bits, as all-ones or zero: one load from a table of
+// the sixteen masks four bits make.
+constexpr struct LaneMasks {
+    uint32_t lane[16][4];
+    constexpr LaneMasks() : lane{} {
+        for (int m = 0; m < 16; ++m)
+            for (int k = 0; k < 4; ++k)
+                lane[m][k] = (m >> k & 1) ? ~0u : 0u;
+    }
+} kLaneMasks;
+inline U4 LaneMask(uint32_t lanes, int h) {
+    return Load<U4>(kLaneMasks.lane[lanes >> (4 * h) & 15u]);
+}
+
+// Lanes [4h, 4h + 4) inside sphere c: the same sum, in the same order, as every stamp of
+// that sphere.
+inline U4 SphereHits(const PaintSurface::BlockPoints& pt, int h, Vec3 c, const StampBrush& br) {
+    const F4 dx = (Load<F4>(pt.x + 4 * h) - c.x) * br.scale.x;
+    const F4 dy = (Load<F4>(pt.y + 4 * h) - c.y) * br.scale.y;
+    const F4 dz = (Load<F4>(pt.z + 4 * h) - c.z) * br.scale.z;
+    return ~reinterpret_cast<U4>(dx * dx + dy * dy + dz * dz > br.r2);
+}
+
+// Per-lane sums of a cell's blocks.
+struct LaneCounts {
+    U4 changed = {}, flipped = {};
+};
+
+// Paints one block: the texels of its lanes (inside the stroke, when tested) take the paint.
+// The block writes back its whole aligned run (lanes of other blocks get what they hold), so
+// it is a few vector steps without branches; Tail guards the last run of a texture whose size
+// is not a multiple of the block size. flip gets, per lane, 1 where the texel crossed between
+// the clear colour and a change; the counts add up into sums.
+template <Test T, bool Tail>
+inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::BlockPoints& pt,
+                       const glm::vec4& bound, uint32_t* pixels, size_t total, const StampBrush& br,
+                       const SphereList& spheres, uint32_t* flip, LaneCounts& sums) {
+    const size_t first = block.first;
+    uint32_t* p = pixels + first;
+    U4 in[kHalves];
+    for (int h = 0; h < kHalves; ++h)
+        in[h] = LaneMask(block.lanes, h);
+    if constexpr (T == Test::kSpheres) {
+        for (int h = 0; h < kHalves; ++h) {
+            U4 hit = {};
+            for (int s = 0; s < spheres.count; ++s)
+                hit |= SphereHits(pt, h, br.centres[spheres.at[s]], br);
+            in[h] &= hit;
+        }
+    } else if constexpr (T == Test::kCapsule) {
+        const Capsule& c = br.cap;
+        U4 band[kHalves], anyBand = {};
+        for (int h = 0; h < kHalves; ++h) {
+            const F4 qx = Load<F4>(pt.x + 4 * h) * br.scale.x - c.a.x;
+            const F4 qy = Load<F4>(pt.y + 4 * h) * br.scale.y - c.a.y;
+            const F4 qz = Load<F4>(pt.z + 4 * h) * br.scale.z - c.a.z;
+            F4 t = qx * c.u.x + qy * c.u.y + qz * c.u.z;
+            t = t > 0.0f ? t : 0.0f;  // max and min instructions
+            t = t < c.len ? t : c.len;
+            const F4 ex = qx - t * c.u.x, ey = qy - t * c.u.y, ez = qz - t * c.u.z;
+            // Along the segment to the nearest centre's foot (t >= 0: truncation floors).
+            F4 f = t * c.perStep;
+            f -= __builtin_convertvector(__builtin_convertvector(f, I4), F4);
+            const F4 back = 1.0f - f;
+            const F4 along = c.step * (f < back ? f : back);
+            const F4 d2 = ex * ex + ey * ey + ez * ez + along * along;
+            const U4 hit = in[h] & reinterpret_cast<U4>(d2 <= c.in2);
+            band[h] = in[h] & ~hit & reinterpret_cast<U4>(d2 <= c.out2);
+            anyBand |= band[h];
+            in[h] = hit;
+        }
+        if ((anyBand[0] | anyBand[1] | anyBand[2] | anyBand[3]) != 0) {
+            // Only the spheres that reach the block's bound can hold a band texel.
+            const float reach = br.radius + bound.w * br.maxScale;
+            for (int s = 0; s < br.count; ++s) {
+                const Vec3 d = (Vec3(bound) - br.centres[s]) * br.scale;
+                if (glm::dot(d, d) <= reach * reach * 1.00001f)
+                    for (int h = 0; h < kHalves; ++h)
+                        in[h] |= band[h] & SphereHits(pt, h, br.centres[s], br);
+            }
+        }
+    }
+    for (int h = 0; h < kHalves; ++h) {
+        U4 old = {};
+        uint32_t* q = p + 4 * h;
+        if constexpr (Tail) {
+            for (int k = 0; k < 4; ++k)
+                old[k] = first + 4 * h + k < total ? q[k] : 0;
+        } else {
+            old = Load<U4>(q);
+        }
+        const U4 out = (old & ~in[h]) | (br.paint & in[h]);
+        sums.changed += in[h] & reinterpret_cast<U4>(old != br.paint) & 1u;
+        const U4 flips =
+            in[h] & ((reinterpret_cast<U4>(old == br.clear) & 1u) ^ br.flipOnClear ^ 1u);
+        sums.flipped += flips;
+        std::memcpy(flip + 4 * h, &flips, sizeof(flips));
+        if constexpr (Tail) {
+            for (int k = 0; k < 4; ++k)
+                if (first + 4 * h + k < total)
+                    q[k] = out[k];
+        } else {
+            std::memcpy(q, &out, sizeof(out));
+        }
+    }
+}
+
+// Paints the blocks [begin, end) of a cell. In a cell the stroke's surface cuts (T is not
+// kNone), each block's bound says whether the stroke misses it, holds it wholly or needs its
+// texels tested (against the cell's spheres that reach it, or the capsule). flip holds kLanes
+// entries per block of the cell.
+template <Test T, bool Tail>
+CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pixels,
+                    size_t total, const StampBrush& br, const SphereList& cellSpheres,
+                    uint32_t* flip) {
+    constexpr int n = PaintSurface::kLanes;
+    const PaintSurface::BlockTexels* blocks = s.GetBlocks();
+    const PaintSurface::BlockPoints* points = s.GetBlockPoints();
+    const glm::vec4* bounds = s.GetBlockSpheres();
+    LaneCounts sums;
+    SphereList reach;
+    for (uint32_t i = begin; i < end; ++i, flip += n) {
+        if constexpr (T == Test::kSpheres) {
+            reach.count = 0;
+            bool whole = false;
+            const float r = bounds[i].w * br.maxScale;
+            const float outer = br.radius + r, inner = br.radius - r;
+            for (int k = 0; k < cellSpheres.count && !whole; ++k) {
+                Vec3 d = (Vec3(bounds[i]) - br.centres[cellSpheres.at[k]]) * br.scale;
+                float d2 = glm::dot(d, d);
+                if (d2 > outer * outer * 1.00001f)
+                    continue;
+                whole = inner > 0 && d2 <= inner * inner * 0.99999f;
+                reach.at[reach.count++] = cellSpheres.at[k];
+            }
+            if (whole) {
+                PaintBlock<Test::kNone, Tail>(blocks[i], points[i], bounds[i], pixels, total, br,
+                                              reach, flip, sums);
+                continue;
+            }
+            if (reach.count == 0) {
+                std::memset(flip, 0, n * sizeof(uint32_t));
+                continue;
+            }
+        } else if constexpr (T == Test::kCapsule) {
+            // Squared distances throughout, as a root per block costs more than its test.
+            const Capsule::Meet meet =
+                br.cap.MeetBall(Vec3(bounds[i]) * br.scale, bounds[i].w * br.maxScale);
+            if (meet == Capsule::Meet::kMisses) {
+                std::memset(flip, 0, n * sizeof(uint32_t));
+                continue;
+            }
+            if (meet == Capsule::Meet::kHolds) {
+                PaintBlock<Test::kNone, Tail>(blocks[i], points[i], bounds[i], pixels, total, br,
+                                              reach, flip, sums);
+                continue;
+            }
+        }
+        PaintBlock<T, Tail>(blocks[i], points[i], bounds[i], pixels, total, br, reach, flip, sums);
+    }
+    CellPaint r;
+    for (int k = 0; k < 4; ++k) {
+        r.changed += sums.changed[k];
+        r.flips += sums.flipped[k];
+    }
+    return r;
+}
+
+template <Test T>
+CellPaint PaintCellOf(const PaintSurface& s, uint32_t begin, uint32_t end, bool tail,
+                      uint32_t* pixels, size_t total, const StampBrush& br,
+                      const SphereList& cellSpheres, uint32_t* flip) {
+    return tail ? PaintCell<T, true>(s, begin, end, pixels, total, br, cellSpheres, flip)
+                : PaintCell<T, false>(s, begin, end, pixels, total, br, cellSpheres, flip);
+}
+
+// Paints every texel of the cell's blocks, which all hold one other colour: nothing to test or
+// count per texel. Runs the block holds whole are stored without being read.
+template <bool Tail>
+void FillCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pixels, size_t total,
+              uint32_t paint) {
+    constexpr int n = PaintSurface::kLanes;
+    constexpr uint32_t kAll = (1u << n) - 1;
+    const PaintSurface::BlockTexels* blocks = s.GetBlocks();
+    uint32_t fill[n];
+    for (int k = 0; k < n; ++k)
+        fill[k] = paint;
+    for (uint32_t i = begin; i < end; ++i) {
+        uint32_t* p = pixels + blocks[i].first;
+        if (!Tail && blocks[i].lanes == kAll) {
+            std::memcpy(p, fill, sizeof(fill));
+            continue;
+        }
+        if constexpr (Tail) {
+            for (int k = 0; k < n; ++k)
+                if (blocks[i].first + k < total && (blocks[i].lanes >> k & 1u))
+                    p[k] = paint;
+        } else {
+            // The whole run is read and written back, the other blocks' lanes unchanged.
+            for (int h = 0; h < kHalves; ++h) {
+                const U4 in = LaneMask(blocks[i].lanes, h);
+                const U4 run = (Load<U4>(p + 4 * h) & ~in) | (paint & in);
+                std::memcpy(p + 4 * h, &run, sizeof(run));
+            }
+        }
+    }
+}
+}  // namespace
+
+size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
+    return Stamp(&worldCentre, 1, radius, color);
+}
+
+size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color) {
+    if (!(radius > 0.0f) || !std::isfinite(radius))
+        return 0;
+    if (count > kStrokeSpheres) {
+        size_t n = 0;
+        for (size_t i = 0; i < count; i += kStrokeSpheres)
+            n += Stamp(worldCentres + i, std::min(kStrokeSpheres, count - i), radius, color);
+        return n;
+    }
+    if (!EnsureBuilt())
+        return 0;
+    for (PaintCounter* c : counters_)
+        c->Sync();
+    const Transform& tr = GetTransform();
+    Vec3 scale = glm::abs(tr.GetLossyScale());
+    if (!(std::min({scale.x, scale.y, scale.z}) > 1e-12f))
+        return 0;  // collapsed object
+    const PaintSurface& s = surface_;
+    StampBrush br;
+    br.scale = scale;
+    br.radius = radius;
+    br.r2 = radius * radius;
+    br.maxScale = std::max({scale.x, scale.y, scale.z});
+    br.paint = Texture::Pack(color);
+    br.clear = clearPacked_;
+    br.paintIsChange = br.paint != clearPacked_;
+    br.flipOnClear = br.paintIsChange ? 1u : 0u;
+    // The cells each sphere may reach; spheres off the surface's grid paint nothing.
+    int lo[kStrokeSpheres][3], hi[kStrokeSpheres][3];
+    size_t spheres = 0;
+    const Vec3 half = Vec3(radius) / scale + s.reach_;
+    float extent = 0;
+    const Mat4 toLocal = tr.GetWorldToLocalMatrix();
+    for (size_t i = 0; i < count; ++i) {
+        const Vec3 w = worldCentres[i];
+        if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z))
+            continue;
+        const Vec3 centre = Vec3(toLocal * glm::vec4(w, 1.0f));
+        bool onGrid = true;
+        for (int a = 0; a < 3 && onGrid; ++a) {
+            float g0 = (centre[a] - half[a] - s.gridMin_[a]) / s.cellSize_[a];
+            float g1 = (centre[a] + half[a] - s.gridMin_[a]) / s.cellSize_[a];
+            onGrid = !(g1 < 0 || g0 >= s.dims_[a]);
+            lo[spheres][a] = std::max(0, static_cast<int>(g0));
+            hi[spheres][a] = std::min(s.dims_[a] - 1, static_cast<int>(g1));
+        }
+        if (onGrid) {
+            br.centres[spheres++] = centre;
+            extent = std::max(extent, glm::length(centre * scale));
+        }
+    }
+    if (spheres == 0)
+        return 0;
+    br.count = static_cast<int>(spheres);
+    {
+        const Vec3 gridMax = s.gridMin_ + Vec3(s.dims_[0], s.dims_[1], s.dims_[2]) * s.cellSize_;
+        extent = std::max(
+            {extent, glm::length(glm::max(glm::abs(s.gridMin_), glm::abs(gridMax)) * scale)});
+    }
+    br.isCapsule = FitCapsule(br, extent);
+    if (texture_->GetVersion() != ownVersion_)
+        ForgetUniformCells();  // edited elsewhere
+    uint32_t* pixels = texture_->EditPixelsInPlace();
+    const size_t total = texture_->GetPixels().size();
+    size_t changed = 0;
+    // One cell of the stroke: returns the texels changed and marks the tiles of the cell's
+    // rectangles when it changed any.
+    auto paintCell = [&](size_t cell, const SphereList& cellSpheres, bool inside) -> size_t {
+        const uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
+        // The spray sits still for many frames: an inside cell already wholly this colour is done.
+        if (inside && cellUniform_[cell] && cellColor_[cell] == br.paint)
+            return 0;
+        CellPaint r;
+        uint32_t* flip = flipScratch_.data();
+        const bool tail = s.cellTail_[cell] != 0;
+        if (inside && cellUniform_[cell]) {
+            // The cell holds one other colour: fill it, its counts are known.
+            if (tail)
+                FillCell<true>(s, begin, end, pixels, total, br.paint);
+            else
+                FillCell<false>(s, begin, end, pixels, total, br.paint);
+            r.changed = s.cellTexels_[cell];
+            if ((cellColor_[cell] != br.clear) != br.paintIsChange)
+                for (PaintCounter* c : counters_)
+                    c->CountCellFlips(cell, br.paintIsChange);
+        } else if (inside) {
+            r = PaintCellOf<Test::kNone>(s, begin, end, tail, pixels, total, br, cellSpheres, flip);
+        } else if (br.isCapsule) {
+            r = PaintCellOf<Test::kCapsule>(s, begin, end, tail, pixels, total, br, cellSpheres,
+                                            flip);
+        } else {
+            r = PaintCellOf<Test::kSpheres>(s, begin, end, tail, pixels, total, br, cellSpheres,
+                                            flip);
+        }
+        if (r.flips)
+            for (PaintCounter* c : counters_)
+                c->CountFlips(flip, s.GetBlocks() + begin, end - begin, total, br.paintIsChange);
+        if (inside) {
+            cellUniform_[cell] = 1;
+            cellColor_[cell] = br.paint;
+        } else if (r.changed != 0) {
+            cellUniform_[cell] = 0;
+        }
+        if (r.changed != 0)
+            for (uint32_t i = s.cellRectStart_[cell]; i < s.cellRectStart_[cell + 1]; ++i)
+                MarkTiles(s.cellRects_[i]);
+        return r.changed;
+    };
+    // Spheres of one stroke overlap: the cells of all their ranges are walked once, each
+    // painted against every sphere that reaches it (or against the capsule they make).
+    int ulo[3], uhi[3];
+    for (int a = 0; a < 3; ++a) {
+        ulo[a] = lo[0][a];
+        uhi[a] = hi[0][a];
+        for (size_t k = 1; k < spheres; ++k) {
+            ulo[a] = std::min(ulo[a], lo[k][a]);
+            uhi[a] = std::max(uhi[a], hi[k][a]);
+        }
+    }
+    // A capsule's segment in object space, and how far from it a cell's points may matter.
+    const Vec3 segA = br.cap.a / scale, segD = br.cap.u * br.cap.len / scale;
+    const Vec3 segReach = (Vec3(br.cap.outer) / scale + s.reach_) * 1.0001f;
+    // Narrows [t0, t1] (along the segment) to where its axis coordinate is in [g0, g1].
+    const Vec3 perD = Vec3(1.0f) / segD;
+    auto clip = [&](int axis, float g0, float g1, float& t0, float& t1) {
+        const float a = segA[axis], d = segD[axis];
+        if (std::abs(d) < 1e-12f) {
+            if (a < g0 || a > g1)
+                t1 = -1;
+            return;
+        }
+        float e0 = (g0 - a) * perD[axis], e1 = (g1 - a) * perD[axis];
+        if (e0 > e1)
+            std::swap(e0, e1);
+        t0 = std::max(t0, e0);
+        t1 = std::min(t1, e1);
+    };
+    auto slab = [&](int axis, int i, float& t0, float& t1) {
+        const float g0 = s.gridMin_[axis] + static_cast<float>(i) * s.cellSize_[axis];
+        clip(axis, g0 - segReach[axis], g0 + s.cellSize_[axis] + segReach[axis], t0, t1);
+    };
+    SphereList rowSpheres, cellSpheres;
+    for (int z = ulo[2]; z <= uhi[2]; ++z) {
+        // Where along the segment it is near the slab of z.
+        float zt0 = 0, zt1 = 1;
+        if (br.isCapsule) {
+            slab(2, z, zt0, zt1);
+            if (zt0 > zt1)
+                continue;
+        }
+        for (int y = ulo[1]; y <= uhi[1]; ++y) {
+            rowSpheres.count = 0;
+            int xlo = INT32_MAX, xhi = -1;
+            if (br.isCapsule) {
+                // The cells of the row the segment passes near: where it is near the row's y
+                // and z, its x range, widened.
+                float t0 = zt0, t1 = zt1;
+                slab(1, y, t0, t1);
+                if (t0 > t1)
+                    continue;
+                const float x0 = segA.x + segD.x * t0, x1 = segA.x + segD.x * t1;
+                const float g0 = (std::min(x0, x1) - segReach.x - s.gridMin_.x) / s.cellSize_.x;
+                const float g1 = (std::max(x0, x1) + segReach.x - s.gridMin_.x) / s.cellSize_.x;
+                // Truncation: at worst one cell more at the grid's low edge, no library call.
+                const float top = static_cast<float>(s.dims_[0]);
+                xlo = std::max(ulo[0], static_cast<int>(std::clamp(g0, -1.0f, top)));
+                xhi = std::min(uhi[0], static_cast<int>(std::clamp(g1, -1.0f, top)));
+            } else {
+                for (size_t k = 0; k < spheres; ++k)
+                    if (lo[k][1] <= y && y <= hi[k][1] && lo[k][2] <= z && z <= hi[k][2]) {
+                        rowSpheres.at[rowSpheres.count++] = static_cast<uint8_t>(k);
+                        xlo = std::min(xlo, lo[k][0]);
+                        xhi = std::max(xhi, hi[k][0]);
+                    }
+                if (rowSpheres.count == 0)
+                    continue;
+            }
+            const size_t row = y + static_cast<size_t>(s.dims_[1]) * z;
+            for (uint32_t j = s.rowStart_[row]; j < s.rowStart_[row + 1]; ++j) {
+                const int x = s.rowX_[j];
+                if (x < xlo)
+                    continue;
+                if (x > xhi)
+                    break;
+                const size_t cell = x + s.dims_[0] * row;
+                if (br.isCapsule) {
+                    // The ball around the cell's box against the capsule.
+                    const glm::vec4 ball = s.cellBall_[cell];
+                    const Capsule::Meet meet =
+                        br.cap.MeetBall(Vec3(ball) * scale, ball.w * br.maxScale);
+                    if (meet != Capsule::Meet::kMisses)
+                        changed += paintCell(cell, cellSpheres, meet == Capsule::Meet::kHolds);
+                    continue;
+                }
+                // The spheres whose (object-space) ellipsoid reaches the cell's points; a cell
+                // wholly inside one needs no distance test per texel.
+                const Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
+                bool inside = false;
+                cellSpheres.count = 0;
+                for (int i = 0; i < rowSpheres.count && !inside; ++i) {
+                    const uint8_t k = rowSpheres.at[i];
+                    if (x < lo[k][0] || x > hi[k][0])
+                        continue;
+                    const Vec3 c = br.centres[k];
+                    Vec3 d = (glm::clamp(c, cmin, cmax) - c) * scale;
+                    if (glm::dot(d, d) > br.r2)
+                        continue;
+                    Vec3 far = glm::max(glm::abs(cmin - c), glm::abs(cmax - c)) * scale;
+                    inside = glm::dot(far, far) <= br.r2;
+                    cellSpheres.at[cellSpheres.count++] = k;
+                }
+                if (cellSpheres.count != 0)
+                    changed += paintCell(cell, cellSpheres, inside);
+            }
+        }
+    }
+    FlushTiles();
+    ownVersion_ = texture_->GetVersion();
+    return changed;
+}
+
+}  // namespace Kelvara
