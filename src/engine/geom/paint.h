@@ -163,7 +163,7 @@ public:
     void BuildAhead(double seconds);
     // Rasterises the UVs of the object's mesh now (see PaintSurface::PrepareLayout).
     void PrepareLayout();
-    static constexpr double kBuildAheadSeconds = 0.5e-3;
+    static constexpr double kBuildAheadSeconds = 0.35e-3;
     void Update() override;
     const PaintSurface& GetSurface() const { return surface_; }
 

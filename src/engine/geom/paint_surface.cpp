@@ -275,10 +275,34 @@ void PaintSurface::PrepareLayout(const Mesh& mesh, int width, int height) {
             layout->Rasterise(t);
         kept = std::move(layout);
     }
-    // The points' buffer too, its pages touched now rather than by the first build.
+    // The points' buffer and the surface's arrays too, their pages touched now rather than by
+    // the first build: as many blocks as aligned eights with a covered texel, and a few more
+    // for those split between cells.
     const size_t total = static_cast<size_t>(width) * height;
     if (SpareTexelPoints().size < total)
         SpareTexelPoints() = {std::make_unique<Vec3[]>(total), total};
+    const std::vector<uint8_t>& cover = kept->coverage;
+    size_t groups = 0, covered = 0;
+    for (size_t first = 0; first < cover.size(); first += kLanes) {
+        size_t lanes = 0;
+        for (size_t k = first; k < std::min(cover.size(), first + kLanes); ++k)
+            lanes += cover[k];
+        groups += lanes != 0;
+        covered += lanes;
+    }
+    const size_t blocks = groups + groups / 4;
+    SpareArrays& spare = Spares();
+    const auto touch = [](auto& v, size_t n) {
+        if (v.capacity() >= n)
+            return;
+        v.resize(n);
+        v.clear();
+    };
+    touch(spare.blocks, blocks);
+    touch(spare.blockPoints, blocks);
+    touch(spare.blockSphere, blocks);
+    touch(spare.order, covered);
+    touch(spare.coverage, total);
 }
 
 void PaintSurface::BeginBuild(const Mesh& mesh, int width, int height) {

@@ -255,6 +255,11 @@ Collider::ContactShape SphereCollider::GetContactShape() const {
 }
 
 // ---- MeshCollider ---------------------------------------------------------------------------
+// How much looser than at its build a refitted tree may grow before it is built again. A head
+// sculpted from the ball refits to 1.7-2.3 times the ball's node area; rays through such a
+// tree cost little more, and a build costs milliseconds.
+constexpr float kMaxRefitLooseness = 3.0f;
+
 MeshCollider::MeshCollider() = default;
 MeshCollider::MeshCollider(const MeshCollider& other) = default;
 MeshCollider::~MeshCollider() = default;
@@ -301,7 +306,7 @@ void MeshCollider::Prepare() const {
         // Same triangles, moved corners: refit, unless the tree has grown too loose for it.
         if (bvh_.use_count() > 1)
             bvh_ = std::make_shared<Collision::TriangleBvh>(*bvh_);
-        refitted = bvh_->Refit(positions) && bvh_->GetLoosenessSinceBuild() < 2.0f;
+        refitted = bvh_->Refit(positions) && bvh_->GetLoosenessSinceBuild() < kMaxRefitLooseness;
         if (refitted)
             ++refits_;
     }

@@ -160,6 +160,9 @@ public:
 
     void SetMesh(std::shared_ptr<const Mesh> mesh);
     const std::shared_ptr<const Mesh>& GetMesh() const { return mesh_; }
+    // Builds (or refits) the tree now rather than at the next query: for a loading screen. A
+    // later mesh with the same triangles (the same head, shaped) is then refitted, not built.
+    void PrepareTree() const { Prepare(); }
 
     // How often the tree was built and refitted, for tests and the profiler.
     uint32_t GetBuildCount() const { return builds_; }

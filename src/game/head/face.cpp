@@ -65,6 +65,9 @@ void Face::SpawnFaceViews(Scene& scene) {
         // built once the head is shaped takes a few frames' slices, not a stall.
         if (auto* paintable = obj.GetComponent<Paintable>())
             paintable->PrepareLayout();
+        // Its collider's tree likewise: the shaped head handed on later only refits it.
+        if (auto* collider = obj.GetComponent<MeshCollider>())
+            collider->PrepareTree();
         Views.push_back(view);
     }
 }

@@ -277,6 +277,15 @@ TEST_F(PhysicsTest, MeshColliderAnswersForItsNewMesh) {
     EXPECT_NEAR(hit.distance, 49.0f, 1e-4f);
     ASSERT_TRUE(Physics::Raycast(Vec3(0.2f, 0.1f, -10), Vec3(0, 0, 1), hit));
     EXPECT_EQ(hit.collider, &col);
+
+    // Stretched well out of its first shape (a head sculpted from the ball) it still refits.
+    auto stretched = std::make_shared<Mesh>(*second);
+    for (Vec3& p : stretched->EditPositions())
+        p.x *= 3.0f;
+    col.SetMesh(stretched);
+    ASSERT_TRUE(Physics::Raycast(Vec3(2.5f, 0.1f, -10), Vec3(0, 0, 1), hit));
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-5f);
+    EXPECT_EQ(col.GetBuildCount(), 2u);
 }
 
 TEST_F(PhysicsTest, DegenerateInputIsNoHitAndNoCrash) {
