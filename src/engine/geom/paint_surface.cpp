@@ -371,7 +371,7 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
                 // Left uninitialised, so its pages are first touched by the slices that
                 // write them, not all at once here.
                 if (texelPoints.size < total)
-                    texelPoints = {std::make_unique_for_overwrite<Vec3[]>(total), total};
+                    texelPoints = {std::unique_ptr<Vec3[]>(new Vec3[total]), total};
                 at = texelPoints.points.get();
             },
             total, deadline, 4096,

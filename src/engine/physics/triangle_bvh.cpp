@@ -23,14 +23,6 @@ bool HasArea(Vec3 e1, Vec3 e2) {
     return n2 > 0.0f && n2 > 1e-12f * glm::dot(e1, e1) * glm::dot(e2, e2);
 }
 
-// Per component, as the SSE min and max instructions take them.
-inline Vec3 MinOf(Vec3 a, Vec3 b) {
-    return {b.x < a.x ? b.x : a.x, b.y < a.y ? b.y : a.y, b.z < a.z ? b.z : a.z};
-}
-inline Vec3 MaxOf(Vec3 a, Vec3 b) {
-    return {a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z};
-}
-
 // A box's x * y, y * z and z * x sizes in three lanes (the fourth 0): summed, its half area.
 inline Float4 HalfAreaTerms(Float4 lo, Float4 hi) {
     const Float4 e = hi - lo;
