@@ -4,6 +4,8 @@
 // x86, NEON on ARM and SIMD or plain floats on the web; every lane computes exactly what the
 // same float expression would, so results match scalar code bit for bit.
 
+#include <cmath>
+
 #include "engine/base/math.h"
 
 namespace Kelvara {
@@ -23,6 +25,11 @@ inline Float4 Cross4(Float4 a, Float4 b) {
     const Float4 b1 = __builtin_shufflevector(b, b, 1, 2, 0, 3);
     const Float4 b2 = __builtin_shufflevector(b, b, 2, 0, 1, 3);
     return a1 * b2 - b1 * a2;
+}
+// Four square roots; with maths calls leaving errno alone the compilers make this one vector
+// instruction.
+inline Float4 Sqrt4(Float4 v) {
+    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
 }
 // Per lane, as the SSE min and max instructions take them: b where b < a, else a.
 inline Float4 Min4(Float4 a, Float4 b) {
