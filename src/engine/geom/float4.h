@@ -5,6 +5,8 @@
 // same float expression would, so results match scalar code bit for bit.
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "engine/base/math.h"
 
@@ -17,6 +19,16 @@ inline Float4 ToFloat4(Vec3 p) {
 }
 inline Vec3 ToVec3(Float4 v) {
     return {v[0], v[1], v[2]};
+}
+// Point i of an array in four lanes, read as 16 bytes at once (the fourth lane, the next point's
+// x, is cleared). The array's last point is read as three floats so nothing past it is touched.
+inline Float4 LoadFloat4(const Vec3* points, size_t i, size_t count) {
+    static_assert(sizeof(Vec3) == 12);
+    if (i + 1 >= count)
+        return ToFloat4(points[i]);
+    Float4 v;
+    std::memcpy(&v, &points[i], sizeof v);
+    return __builtin_shufflevector(v, Float4{}, 0, 1, 2, 4);
 }
 // The same products and differences as glm::cross, three lanes at once (the fourth stays 0).
 inline Float4 Cross4(Float4 a, Float4 b) {

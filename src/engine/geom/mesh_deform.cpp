@@ -472,9 +472,9 @@ void ModifyObject::WriteWorking(std::span<const Vec3> positions) {
     Float4 lo{}, hi{};
     if (!positions.empty())
         lo = hi = ToFloat4(positions[0]);
-    for (size_t v = 0; v < positions.size(); ++v) {
-        out[v] = positions[v];
-        const Float4 p = ToFloat4(positions[v]);
+    std::copy(positions.begin(), positions.end(), out.begin());
+    for (size_t v = 0, n = positions.size(); v < n; ++v) {
+        const Float4 p = LoadFloat4(positions.data(), v, n);
         positions4_[v] = p;
         lo = Min4(lo, p);
         hi = Max4(hi, p);
