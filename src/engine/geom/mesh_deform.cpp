@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -471,9 +472,9 @@ void ModifyObject::WriteWorking(std::span<const Vec3> positions) {
     Float4 lo{}, hi{};
     if (!positions.empty())
         lo = hi = ToFloat4(positions[0]);
-    for (size_t v = 0; v < positions.size(); ++v) {
-        out[v] = positions[v];
-        const Float4 p = ToFloat4(positions[v]);
+    std::copy(positions.begin(), positions.end(), out.begin());
+    for (size_t v = 0, n = positions.size(); v < n; ++v) {
+        const Float4 p = LoadFloat4(positions.data(), v, n);
         positions4_[v] = p;
         lo = Min4(lo, p);
         hi = Max4(hi, p);
@@ -589,7 +590,28 @@ void ModifyObject::RecalculateNormals(Mesh& mesh) {
     std::vector<Vec3>& normals = mesh.EditNormals();
     normals.resize(weldOf_.size());
     Vec3* out = normals.data();
-    for (size_t g = 0, groups = weldFirst_.size(); g < groups; ++g)
+    // Four groups at a time: their sums turned into x, y and z rows give the four lengths in
+    // one square root and one division, each lane the same floats as unit() takes.
+    const size_t groups = weldFirst_.size();
+    size_t g = 0;
+    for (; g + 4 <= groups; g += 4) {
+        const Float4 s0 = slotSum(g), s1 = slotSum(g + 1), s2 = slotSum(g + 2), s3 = slotSum(g + 3);
+        const Float4 lo01 = __builtin_shufflevector(s0, s1, 0, 4, 1, 5);
+        const Float4 lo23 = __builtin_shufflevector(s2, s3, 0, 4, 1, 5);
+        const Float4 hi01 = __builtin_shufflevector(s0, s1, 2, 6, 3, 7);
+        const Float4 hi23 = __builtin_shufflevector(s2, s3, 2, 6, 3, 7);
+        const Float4 x = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+        const Float4 y = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+        const Float4 z = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+        const Float4 len2 = x * x + y * y + z * z;
+        const Float4 inv = 1.0f / Sqrt4(len2);
+        // Lengths too small or not finite (NaN fails both) take the fallback, as in unit().
+        const auto ok = (len2 > 1e-30f) & (len2 < std::numeric_limits<float>::infinity());
+        const Float4 s[4] = {s0, s1, s2, s3};
+        for (int i = 0; i < 4; ++i)
+            out[weldFirst_[g + i]] = ok[i] ? ToVec3(s[i] * inv[i]) : Vec3(0, 1, 0);
+    }
+    for (; g < groups; ++g)
         out[weldFirst_[g]] = unit(slotSum(g));
     // The few groups with more faces than slots, again with all their faces.
     for (const WeldOverflow& o : weldOverflow_) {

@@ -277,7 +277,7 @@ bool TriangleBvh::CopyCorners(std::span<const Vec3> positions) {
         // the spare copy so that a refused refit leaves the tree as it was.
         Float4* next = spare_.data();
         for (size_t v = 0; v < n; ++v) {
-            const Float4 p = ToFloat4(positions[v]);
+            const Float4 p = LoadFloat4(positions.data(), v, n);
             next[v] = p;
             check += p - p;
         }

@@ -340,6 +340,27 @@ TEST(ModifyObject, DegenerateMeshesAreHarmless) {
     EXPECT_TRUE(AllFinite(rig.stack->GetWorkingMesh()->GetNormals()));
 }
 
+// Points normalised together each keep their own result: a point whose faces have no area
+// takes the upward fallback while its neighbours keep their face's normal.
+TEST(ModifyObject, PointsWithoutAreaFallBackAlone) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetPositions({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {3, 0, 0}, {0, 0, 2}});
+    // A real face, one with a corner twice, and one more real face after them.
+    mesh->SetIndices(0, {0, 1, 2, 3, 3, 4, 1, 5, 0});
+    Rig rig(mesh);
+    rig.stack->Apply();
+    const std::vector<Vec3>& n = rig.stack->GetWorkingMesh()->GetNormals();
+    ASSERT_EQ(n.size(), 6u);
+    const Vec3 want[6] = {glm::normalize(Vec3(0, -2, 1)),
+                          glm::normalize(Vec3(0, -2, 1)),
+                          Vec3(0, 0, 1),
+                          Vec3(0, 1, 0),
+                          Vec3(0, 1, 0),
+                          Vec3(0, -1, 0)};
+    for (int v = 0; v < 6; ++v)
+        EXPECT_NEAR(glm::distance(n[v], want[v]), 0.0f, 1e-6f) << "vertex " << v;
+}
+
 TEST(ModifyObject, NoMeshIsReportedNotACrash) {
     Log::SetQuiet(true);
     SceneObject obj("Empty");
