@@ -57,6 +57,39 @@ struct Capsule {
     }
 };
 
+typedef float F4 __attribute__((vector_size(16)));
+typedef uint32_t U4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+// MeetBall for four balls at once (scaled centres mx, my, mz and radii), the same sums in the
+// same order in each lane: bit k of misses or holds says how ball k meets the union.
+struct Meets {
+    uint32_t misses, holds;
+};
+inline Meets MeetBalls(const Capsule& c, F4 mx, F4 my, F4 mz, F4 radius) {
+    const F4 dx = mx - c.a.x, dy = my - c.a.y, dz = mz - c.a.z;
+    F4 t = dx * c.u.x + dy * c.u.y + dz * c.u.z;
+    t = t < 0.0f ? 0.0f : t;
+    t = c.len < t ? c.len : t;
+    const F4 ex = dx - c.u.x * t, ey = dy - c.u.y * t, ez = dz - c.u.z * t;
+    const F4 seg2 = ex * ex + ey * ey + ez * ez;
+    const F4 out = c.outer + radius, in = c.inner - radius, one = c.spot - radius;
+    const I4 miss = seg2 > out * out;
+    const I4 held = (in >= 0.0f) & (seg2 <= in * in);
+    F4 f = t * c.perStep;
+    f -= __builtin_convertvector(__builtin_convertvector(f, I4), F4);
+    const F4 back = 1.0f - f;
+    const F4 along = c.step * (back < f ? back : f);
+    const I4 near = (one >= 0.0f) & (seg2 + along * along <= one * one);
+    const I4 hold = ~miss & (held | near);
+    Meets m{0, 0};
+    for (int k = 0; k < 4; ++k) {
+        m.misses |= (miss[k] & 1u) << k;
+        m.holds |= (hold[k] & 1u) << k;
+    }
+    return m;
+}
+
 struct StampBrush {
     Vec3 centres[kStrokeSpheres];  // object space
     int count = 0;
@@ -127,11 +160,8 @@ struct SphereList {
 // listed spheres, or against the stroke's capsule (and its spheres in the capsule's band).
 enum class Test { kNone, kSpheres, kCapsule };
 
-// A block's lanes go four at a time (one SSE2 or NEON register), so its tests and writes stay
-// in vector registers on every target, whatever the optimiser's mood.
-typedef float F4 __attribute__((vector_size(16)));
-typedef uint32_t U4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
+// A block's lanes go four at a time (one SSE2 or NEON register, F4 and its kin above), so its
+// tests and writes stay in vector registers on every target, whatever the optimiser's mood.
 constexpr int kHalves = PaintSurface::kLanes / 4;
 static_assert(kHalves * 4 == PaintSurface::kLanes);
 
@@ -163,6 +193,9 @@ inline U4 SphereHits(const PaintSurface::BlockPoints& pt, int h, Vec3 c, const S
     const F4 dz = (Load<F4>(pt.z + 4 * h) - c.z) * br.scale.z;
     return ~reinterpret_cast<U4>(dx * dx + dy * dy + dz * dz > br.r2);
 }
+
+// How many blocks ahead a cell's walk fetches texels.
+constexpr uint32_t kAhead = 8;
 
 // Per-lane sums of a cell's blocks.
 struct LaneCounts {
@@ -262,7 +295,26 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
     const glm::vec4* bounds = s.GetBlockSpheres();
     LaneCounts sums;
     SphereList reach;
+    Meets meets{0, 0};
     for (uint32_t i = begin; i < end; ++i, flip += n) {
+        // A cell's blocks lie sparsely through the texture: their texels are fetched ahead.
+        if (i + kAhead < end)
+            __builtin_prefetch(pixels + blocks[i + kAhead].first, 1);
+        if constexpr (T == Test::kCapsule) {
+            if ((i - begin) % 4 == 0) {
+                // The next four blocks' balls are sorted together (the last repeated at the end).
+                F4 bx, by, bz, bw;
+                for (uint32_t k = 0; k < 4; ++k) {
+                    const glm::vec4& b = bounds[std::min(i + k, end - 1)];
+                    bx[k] = b.x;
+                    by[k] = b.y;
+                    bz[k] = b.z;
+                    bw[k] = b.w;
+                }
+                meets = MeetBalls(br.cap, bx * br.scale.x, by * br.scale.y, bz * br.scale.z,
+                                  bw * br.maxScale);
+            }
+        }
         if constexpr (T == Test::kSpheres) {
             reach.count = 0;
             bool whole = false;
@@ -287,13 +339,12 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
             }
         } else if constexpr (T == Test::kCapsule) {
             // Squared distances throughout, as a root per block costs more than its test.
-            const Capsule::Meet meet =
-                br.cap.MeetBall(Vec3(bounds[i]) * br.scale, bounds[i].w * br.maxScale);
-            if (meet == Capsule::Meet::kMisses) {
+            const uint32_t bit = 1u << ((i - begin) % 4);
+            if (meets.misses & bit) {
                 std::memset(flip, 0, n * sizeof(uint32_t));
                 continue;
             }
-            if (meet == Capsule::Meet::kHolds) {
+            if (meets.holds & bit) {
                 PaintBlock<Test::kNone, Tail>(blocks[i], points[i], bounds[i], pixels, total, br,
                                               reach, flip, sums);
                 continue;
@@ -329,6 +380,8 @@ void FillCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pix
     for (int k = 0; k < n; ++k)
         fill[k] = paint;
     for (uint32_t i = begin; i < end; ++i) {
+        if (i + kAhead < end)
+            __builtin_prefetch(pixels + blocks[i + kAhead].first, 1);
         uint32_t* p = pixels + blocks[i].first;
         if (!Tail && blocks[i].lanes == kAll) {
             std::memcpy(p, fill, sizeof(fill));
