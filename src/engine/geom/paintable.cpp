@@ -116,9 +116,10 @@ void Paintable::BuildAhead(double seconds) {
     if (mesh == nullptr)
         return;
     if (IsFresh(mesh)) {
-        // Then the counters' first count, one a frame, so the first stamp finds them ready.
-        for (PaintCounter* c : counters_)
-            if (!c->counted_) {
+        // Then the first count of the counters watching it, one a frame, so the first stamp
+        // finds them ready (a counter joins counters_ only at its first count).
+        for (PaintCounter* c : PaintRegistry::Counters())
+            if (!c->counted_ && c->GetPaintable() == this) {
                 c->Sync();
                 break;
             }

@@ -415,6 +415,27 @@ TEST(PaintCounter, TheLastRatioNeedsNoBuild) {
     EXPECT_EQ(h.counter->GetLastRatio(), 0.0f);
 }
 
+// Once a head's surface is built ahead, the next frame's build-ahead gives the counter watching
+// it its first count, so the first stamp does not pay for it: the ratio reads without a count.
+TEST(PaintCounter, TheFirstCountComesAheadOfTheFirstStamp) {
+    Scene scene;
+    SceneObject& o = scene.CreateObject("Head");
+    auto mesh = std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 6));
+    o.AddComponent<MeshFilter>(mesh);
+    auto& paint = o.AddComponent<Paintable>(64);
+    auto& counter = o.AddComponent<PaintCounter>();
+    counter.SetMaskMesh(mesh.get());
+    // Painted from outside before anything was counted: the whole texture.
+    for (uint32_t& px : paint.GetTexture()->EditPixels())
+        px = Texture::Pack(kRed);
+    for (int i = 0; i < 1000 && !paint.GetSurface().IsBuilt(); ++i)
+        paint.BuildAhead(1.0);
+    ASSERT_TRUE(paint.GetSurface().IsBuilt());
+    EXPECT_EQ(counter.GetLastRatio(), 0.0f);  // not counted yet
+    paint.BuildAhead(1.0);
+    EXPECT_EQ(counter.GetLastRatio(), 1.0f);
+}
+
 TEST(PaintService, RatioOverEveryCounterInTheScene) {
     Scene scene;
     auto make = [&](const char* name, Vec3 at) {
