@@ -45,14 +45,23 @@ struct DeformRig {
     size_t Vertices() const { return stack->GetWorkingMesh()->GetVertexCount(); }
 };
 
+// The game's head bound to a lattice fitted around it, and room for the moved points.
+struct BoundLattice {
+    std::shared_ptr<Mesh> head = MakeHead();
+    FfdLattice lattice;
+    std::vector<Vec3> out;
+    BoundLattice() {
+        head->RecalculateBounds();
+        lattice.Fit(head->GetBounds());
+        lattice.Bind(head->GetPositions());
+        out.resize(head->GetVertexCount());
+    }
+};
+
 // The lattice sum alone: 27 weighted offsets per vertex.
 void BM_FFD_LatticeSum(benchmark::State& state) {
-    auto head = MakeHead();
-    FfdLattice lattice;
-    head->RecalculateBounds();
-    lattice.Fit(head->GetBounds());
-    lattice.Bind(head->GetPositions());
-    std::vector<Vec3> out(head->GetVertexCount());
+    BoundLattice rig;
+    auto& [head, lattice, out] = rig;
     float t = 0;
     lattice.Evaluate(head->GetPositions(), out);
     const long allocsBefore = AllocCounter::Count();
@@ -71,12 +80,8 @@ BENCHMARK(BM_FFD_LatticeSum);
 // The lattice as a sculpting frame runs it: one control point moved, only its row summed again
 // from the kept sums (the same floats as the full sum above).
 void BM_FFD_LatticeUpdateOnePoint(benchmark::State& state) {
-    auto head = MakeHead();
-    FfdLattice lattice;
-    head->RecalculateBounds();
-    lattice.Fit(head->GetBounds());
-    lattice.Bind(head->GetPositions());
-    std::vector<Vec3> out(head->GetVertexCount());
+    BoundLattice rig;
+    auto& [head, lattice, out] = rig;
     FfdLattice::Offsets applied{};
     float t = 0;
     lattice.Update(head->GetPositions(), out, applied, true);

@@ -41,10 +41,6 @@ void FrameStats::FrameStarted(double playerSeconds, int level, int levelCount, P
     }
     if (settled >= 0)
         CountPlay(settled, settledPlace);
-    if (settled > worst_) {
-        worst_ = settled;
-        worstLevel_ = level;
-    }
 }
 
 void FrameStats::CountPlay(double seconds, const Place& place) {
@@ -56,7 +52,7 @@ void FrameStats::CountPlay(double seconds, const Place& place) {
     auto at = std::find_if(slowest_.begin(), slowest_.end(),
                            [seconds](const Slow& s) { return seconds > s.seconds; });
     std::move_backward(at, slowest_.end() - 1, slowest_.end());
-    *at = Slow{seconds, frames_ - 2, place};
+    *at = Slow{seconds, frames_ - 2, levels_, place};
 }
 
 FrameStats::~FrameStats() {
@@ -68,9 +64,9 @@ FrameStats::~FrameStats() {
         "frame stats: %llu frames, mean %.1f us, worst of play %.1f us (after %d levels), "
         "%llu of play over 1 ms, worst loading frame %.1f us; %d levels finished in %.1f s of "
         "wall time\n",
-        static_cast<unsigned long long>(frames_), 1e6 * total_ / double(frames_), 1e6 * worst_,
-        worstLevel_, static_cast<unsigned long long>(overBudget_), 1e6 * worstLoading_, levels_,
-        wall);
+        static_cast<unsigned long long>(frames_), 1e6 * total_ / double(frames_),
+        1e6 * slowest_[0].seconds, slowest_[0].levelsFinished,
+        static_cast<unsigned long long>(overBudget_), 1e6 * worstLoading_, levels_, wall);
     for (const Slow& s : slowest_) {
         if (s.seconds <= 0)
             break;

@@ -34,6 +34,7 @@ private:
     struct Slow {
         double seconds = 0;
         uint64_t frame = 0;
+        int levelsFinished = 0;
         Place place;
     };
     void CountPlay(double seconds, const Place& place);
@@ -41,8 +42,8 @@ private:
     Clock::time_point last_{};
     bool started_ = false;
     uint64_t frames_ = 0, overBudget_ = 0;  // over budget: a frame of play above 1 ms
-    double total_ = 0, worst_ = 0, worstLoading_ = 0;
-    int worstLevel_ = 0, levels_ = 0, levelCount_ = -1;
+    double total_ = 0, worstLoading_ = 0;
+    int levels_ = 0, levelCount_ = -1;
     // The last two frames wait before they count as play: a level start marks them loading.
     double pending_[2] = {-1, -1};
     Place pendingPlace_[2];

@@ -176,6 +176,8 @@ private:
     void AttachToRenderer();
     const Mesh* CurrentMesh();
     bool IsFresh(const Mesh* mesh) const;
+    // Begins a build from the mesh as it is now, unless one from this very version is under way.
+    void StartBuildUnlessUnderWay(const Mesh* mesh);
     void AfterBuild(const Mesh* mesh);
     void ForgetUniformCells();
 

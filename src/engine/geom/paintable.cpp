@@ -103,8 +103,7 @@ bool Paintable::EnsureBuilt() {
     if (IsFresh(mesh))
         return true;
     // A build under way from this very mesh is finished; one from older data starts again.
-    if (!surface_.IsBuilding() || buildingMesh_ != mesh || buildingVersion_ != mesh->GetVersion())
-        surface_.BeginBuild(*mesh, width_, height_);
+    StartBuildUnlessUnderWay(mesh);
     surface_.AdvanceBuild(PaintSurface::Clock::time_point::max());
     AfterBuild(mesh);
     return true;
@@ -128,14 +127,18 @@ void Paintable::BuildAhead(double seconds) {
     const auto deadline =
         PaintSurface::Clock::now() + std::chrono::duration_cast<PaintSurface::Clock::duration>(
                                          std::chrono::duration<double>(seconds));
-    if (!surface_.IsBuilding() || buildingMesh_ != mesh || buildingVersion_ != mesh->GetVersion()) {
-        EnsureTexture();
-        surface_.BeginBuild(*mesh, width_, height_);
-        buildingMesh_ = mesh;
-        buildingVersion_ = mesh->GetVersion();
-    }
+    EnsureTexture();
+    StartBuildUnlessUnderWay(mesh);
     if (surface_.AdvanceBuild(deadline))
         AfterBuild(mesh);
+}
+
+void Paintable::StartBuildUnlessUnderWay(const Mesh* mesh) {
+    if (surface_.IsBuilding() && buildingMesh_ == mesh && buildingVersion_ == mesh->GetVersion())
+        return;
+    surface_.BeginBuild(*mesh, width_, height_);
+    buildingMesh_ = mesh;
+    buildingVersion_ = mesh->GetVersion();
 }
 
 void Paintable::PrepareLayout() {
