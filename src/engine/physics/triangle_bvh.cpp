@@ -321,25 +321,39 @@ bool TriangleBvh::Refit(std::span<const Vec3> positions) {
         }
     }
     // The areas for the looseness as the merges go: the inner nodes' boxes hold the leaves'.
-    Float4 areas{};
-    for (uint32_t i : innerNodes_) {
+    const auto merge = [&](uint32_t i) {
         const Box& l = boxes_[nodes_[i].firstOrLeft];
         const Box& r = boxes_[nodes_[i].firstOrLeft + 1];
         const Box box{Min4(l.lo, r.lo), Max4(l.hi, r.hi)};
         boxes_[i] = box;
-        areas += HalfAreaTerms(box.lo, box.hi);
-    }
-    const float area = areas[0] + areas[1] + areas[2];
-    refitArea_ = area;
+        return HalfAreaTerms(box.lo, box.hi);
+    };
+    refitArea_ = SumAreas(merge);
     return true;
 }
 
-float TriangleBvh::SumInnerNodeAreas() const {
-    // As Refit sums them, lane by lane.
-    Float4 areas{};
-    for (uint32_t i : innerNodes_)
-        areas += HalfAreaTerms(boxes_[i].lo, boxes_[i].hi);
+template <class NodeArea>
+float TriangleBvh::SumAreas(NodeArea&& nodeArea) const {
+    // Four sums side by side, so no add waits on the one before it.
+    const uint32_t* inner = innerNodes_.data();
+    const size_t n = innerNodes_.size();
+    Float4 a0{}, a1{}, a2{}, a3{};
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        a0 += nodeArea(inner[k]);
+        a1 += nodeArea(inner[k + 1]);
+        a2 += nodeArea(inner[k + 2]);
+        a3 += nodeArea(inner[k + 3]);
+    }
+    for (; k < n; ++k)
+        a0 += nodeArea(inner[k]);
+    const Float4 areas = (a0 + a1) + (a2 + a3);
     return areas[0] + areas[1] + areas[2];
+}
+
+float TriangleBvh::SumInnerNodeAreas() const {
+    // As Refit sums them.
+    return SumAreas([&](uint32_t i) { return HalfAreaTerms(boxes_[i].lo, boxes_[i].hi); });
 }
 
 float TriangleBvh::GetLoosenessSinceBuild() const {

@@ -82,6 +82,9 @@ private:
     Tri GetTri(uint32_t slot) const;
     // The inner nodes' summed areas (each holds its leaves' boxes): the looseness measure.
     float SumInnerNodeAreas() const;
+    // The sum of nodeArea(i) (HalfAreaTerms) over the inner nodes in refit order.
+    template <class NodeArea>
+    float SumAreas(NodeArea&& nodeArea) const;
     // After the build: the leaves' slots and the inner nodes' order for the refit.
     void BuildLeafSlots();
     // Copies the positions into points_ if every corner of the tree's triangles is finite in
