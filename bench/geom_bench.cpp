@@ -77,8 +77,7 @@ void BM_FFD_LatticeSum(benchmark::State& state) {
 }
 BENCHMARK(BM_FFD_LatticeSum);
 
-// The lattice as a sculpting frame runs it: one control point moved, only its row summed again
-// from the kept sums (the same floats as the full sum above).
+// The lattice as a sculpting frame runs it: one control point moved, only its share added.
 void BM_FFD_LatticeUpdateOnePoint(benchmark::State& state) {
     BoundLattice rig;
     auto& [head, lattice, out] = rig;

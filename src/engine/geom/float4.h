@@ -30,13 +30,15 @@ inline Float4 LoadFloat4(const Vec3* points, size_t i, size_t count) {
     std::memcpy(&v, &points[i], sizeof v);
     return __builtin_shufflevector(v, Float4{}, 0, 1, 2, 4);
 }
-// The same products and differences as glm::cross, three lanes at once (the fourth stays 0).
-inline Float4 Cross4(Float4 a, Float4 b) {
+// The same products and differences as glm::cross, in lanes (z, x, y, 0): two shuffles instead
+// of four. A sum of such crosses is the sum of the crosses in that lane order.
+inline Float4 CrossZxy4(Float4 a, Float4 b) {
     const Float4 a1 = __builtin_shufflevector(a, a, 1, 2, 0, 3);
-    const Float4 a2 = __builtin_shufflevector(a, a, 2, 0, 1, 3);
     const Float4 b1 = __builtin_shufflevector(b, b, 1, 2, 0, 3);
-    const Float4 b2 = __builtin_shufflevector(b, b, 2, 0, 1, 3);
-    return a1 * b2 - b1 * a2;
+    return a * b1 - a1 * b;
+}
+inline Vec3 FromZxy(Float4 v) {
+    return {v[1], v[2], v[0]};
 }
 // Four square roots; with maths calls leaving errno alone the compilers make this one vector
 // instruction.

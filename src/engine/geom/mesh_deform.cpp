@@ -69,8 +69,6 @@ void FfdLattice::Bind(std::span<const Vec3> points) {
     count_ = points.size();
     size_t blocks = (count_ + kBlock - 1) / kBlock;
     weights_.assign(blocks * kFactors * kBlock, 0.0f);  // padding lanes weigh nothing
-    partials_.assign(blocks * kPartialRows * kBlock, 0.0f);
-    partialsValid_ = false;
     Vec3 lo = box_.GetMin(), inv = 1.0f / box_.GetSize();
     for (size_t v = 0; v < count_; ++v) {
         Vec3 t = (points[v] - lo) * inv;
@@ -86,9 +84,9 @@ void FfdLattice::Bind(std::span<const Vec3> points) {
 
 // One block of the 27-term sum, factored: sum_z Bz * sum_y By * sum_x Bx * offset(x, y, z). Same
 // result as the 27 products, in 39 multiply-adds per axis instead of 54 operations, and a third
-// of the memory per vertex. With `partials` the block's inner sums are kept for Update.
-void FfdLattice::EvaluateBlock(size_t blk, std::span<const Vec3> points, std::span<Vec3> out,
-                               float* partials) const {
+// of the memory per vertex.
+void FfdLattice::EvaluateBlock(size_t blk, std::span<const Vec3> points,
+                               std::span<Vec3> out) const {
     const float* w = &weights_[blk * kFactors * kBlock];
     const float *bx0 = w, *bx1 = w + kBlock, *bx2 = w + 2 * kBlock;
     float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
@@ -100,32 +98,16 @@ void FfdLattice::EvaluateBlock(size_t blk, std::span<const Vec3> points, std::sp
             Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
                  o2 = offsets_[Index(2, y, z)];
             // The lanes side by side: plain SIMD multiply-adds.
-            float px[kBlock], py[kBlock], pz[kBlock];
             for (int l = 0; l < kBlock; ++l) {
-                px[l] = bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x;
-                py[l] = bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y;
-                pz[l] = bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z;
-                sx[l] += by[l] * px[l];
-                sy[l] += by[l] * py[l];
-                sz[l] += by[l] * pz[l];
-            }
-            if (partials != nullptr) {
-                float* p = partials + PartialRow(y, z) * kBlock;
-                std::copy(px, px + kBlock, p);
-                std::copy(py, py + kBlock, p + kBlock);
-                std::copy(pz, pz + kBlock, p + 2 * kBlock);
+                sx[l] += by[l] * (bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x);
+                sy[l] += by[l] * (bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y);
+                sz[l] += by[l] * (bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z);
             }
         }
         for (int l = 0; l < kBlock; ++l) {
             dx[l] += bz[l] * sx[l];
             dy[l] += bz[l] * sy[l];
             dz[l] += bz[l] * sz[l];
-        }
-        if (partials != nullptr) {
-            float* p = partials + SumRow(z) * kBlock;
-            std::copy(sx, sx + kBlock, p);
-            std::copy(sy, sy + kBlock, p + kBlock);
-            std::copy(sz, sz + kBlock, p + 2 * kBlock);
         }
     }
     size_t first = blk * kBlock;
@@ -138,81 +120,55 @@ void FfdLattice::Evaluate(std::span<const Vec3> points, std::span<Vec3> out) con
     KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
                    "lattice bound to another mesh");
     for (size_t blk = 0, blocks = BlockCount(); blk < blocks; ++blk)
-        EvaluateBlock(blk, points, out, nullptr);
+        EvaluateBlock(blk, points, out);
 }
 
-void FfdLattice::Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied,
-                        bool full) {
+FfdLattice::UpdateKind FfdLattice::Update(std::span<const Vec3> points, std::span<Vec3> out,
+                                          Offsets& applied, bool full) {
     KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
                    "lattice bound to another mesh");
-    const size_t blocks = BlockCount();
-    // Which (y, z) rows of the lattice moved, and so which z layers.
-    bool rowMoved[3][3] = {};
-    bool layerMoved[3] = {};
+    // Which points moved since `out` was made, and by how much.
     int moved = 0;
+    int movedPoint[kMaxMovedPoints];
+    Vec3 movedBy[kMaxMovedPoints];
     for (int k = 0; k < kPointCount; ++k)
         if (offsets_[k] != applied[k]) {
-            rowMoved[k / 9][k / 3 % 3] = true;
-            layerMoved[k / 9] = true;
+            if (moved < kMaxMovedPoints) {
+                movedPoint[moved] = k;
+                movedBy[moved] = offsets_[k] - applied[k];
+            }
             ++moved;
         }
     applied = offsets_;
-    if (full || !partialsValid_ || moved > kMaxMovedPoints) {
-        for (size_t blk = 0; blk < blocks; ++blk)
-            EvaluateBlock(blk, points, out, &partials_[blk * kPartialRows * kBlock]);
-        partialsValid_ = true;
-        return;
+    if (full || moved > kMaxMovedPoints) {
+        Evaluate(points, out);
+        return UpdateKind::kFull;
     }
     if (moved == 0)
-        return;
-    // Only the moved rows' inner sums and the moved layers' sums are summed again, the rest
-    // read back; every sum runs in the full evaluation's order, so the floats are the same.
-    for (size_t blk = 0; blk < blocks; ++blk) {
+        return UpdateKind::kNone;
+    // The sum is linear in the offsets: each moved point adds its weight times its move.
+    for (size_t blk = 0, blocks = BlockCount(); blk < blocks; ++blk) {
         const float* w = &weights_[blk * kFactors * kBlock];
-        const float *bx0 = w, *bx1 = w + kBlock, *bx2 = w + 2 * kBlock;
-        float* part = &partials_[blk * kPartialRows * kBlock];
-        for (int z = 0; z < 3; ++z) {
-            if (!layerMoved[z])
-                continue;
-            for (int y = 0; y < 3; ++y) {
-                if (!rowMoved[z][y])
-                    continue;
-                Vec3 o0 = offsets_[Index(0, y, z)], o1 = offsets_[Index(1, y, z)],
-                     o2 = offsets_[Index(2, y, z)];
-                float* p = part + PartialRow(y, z) * kBlock;
-                for (int l = 0; l < kBlock; ++l) {
-                    p[l] = bx0[l] * o0.x + bx1[l] * o1.x + bx2[l] * o2.x;
-                    p[kBlock + l] = bx0[l] * o0.y + bx1[l] * o1.y + bx2[l] * o2.y;
-                    p[2 * kBlock + l] = bx0[l] * o0.z + bx1[l] * o1.z + bx2[l] * o2.z;
-                }
-            }
-            float* sum = part + SumRow(z) * kBlock;
-            for (int a = 0; a < 3; ++a) {
-                float s[kBlock] = {};
-                for (int y = 0; y < 3; ++y) {
-                    const float* by = w + (3 + y) * kBlock;
-                    const float* p = part + (PartialRow(y, z) + a) * kBlock;
-                    for (int l = 0; l < kBlock; ++l)
-                        s[l] += by[l] * p[l];
-                }
-                std::copy(s, s + kBlock, sum + a * kBlock);
-            }
-        }
         float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
-        for (int z = 0; z < 3; ++z) {
-            const float* bz = w + (6 + z) * kBlock;
-            const float* sum = part + SumRow(z) * kBlock;
+        for (int m = 0; m < moved; ++m) {
+            const int k = movedPoint[m];
+            const float* bx = w + (k % 3) * kBlock;
+            const float* by = w + (3 + k / 3 % 3) * kBlock;
+            const float* bz = w + (6 + k / 9) * kBlock;
+            const Vec3 d = movedBy[m];
             for (int l = 0; l < kBlock; ++l) {
-                dx[l] += bz[l] * sum[l];
-                dy[l] += bz[l] * sum[kBlock + l];
-                dz[l] += bz[l] * sum[2 * kBlock + l];
+                const float weight = bx[l] * by[l] * bz[l];
+                dx[l] += weight * d.x;
+                dy[l] += weight * d.y;
+                dz[l] += weight * d.z;
             }
         }
         size_t first = blk * kBlock;
         size_t n = std::min<size_t>(kBlock, count_ - first);
         for (size_t l = 0; l < n; ++l)
-            out[first + l] = points[first + l] + Vec3(dx[l], dy[l], dz[l]);
+            out[first + l] += Vec3(dx[l], dy[l], dz[l]);
     }
+    return UpdateKind::kAdded;
 }
 
 // ---- Modifiers ----------------------------------------------------------------------------
@@ -342,7 +298,16 @@ void FfdModifier::Modify(std::span<const Vec3> input, std::span<Vec3> output) {
         lattice_.Bind(input);
         weightsStale_ = false;
     }
-    lattice_.Update(input, output, applied_, !sameOutput);
+    switch (lattice_.Update(input, output, applied_, !sameOutput)) {
+        case FfdLattice::UpdateKind::kNone:
+            break;
+        case FfdLattice::UpdateKind::kAdded:
+            outputExact_ = false;
+            break;
+        case FfdLattice::UpdateKind::kFull:
+            outputExact_ = true;
+            break;
+    }
 }
 
 // ---- ModifyObject -------------------------------------------------------------------------
@@ -445,8 +410,16 @@ void ModifyObject::Apply() {
             first = s;
             break;
         }
-    if (first == modifiers_.size())
-        return;
+    if (first == modifiers_.size()) {
+        // Nothing moved: a modifier whose last run was approximate runs once more, exactly.
+        for (size_t s = 0; s < modifiers_.size() && first == modifiers_.size(); ++s)
+            if (modifiers_[s]->IsEnabled() && modifiers_[s]->NeedsSettling()) {
+                modifiers_[s]->Settle();
+                first = s;
+            }
+        if (first == modifiers_.size())
+            return;
+    }
     std::span<const Vec3> input =
         first == 0 ? std::span<const Vec3>(cached_.GetPositions()) : stageOutputs_[first - 1];
     for (size_t s = first; s < modifiers_.size(); ++s) {
@@ -570,8 +543,9 @@ void ModifyObject::RecalculateNormals(Mesh& mesh) {
     Float4* face = faceNormals_.data();
     for (size_t f = 0, faces = faceNormals_.size() - 1; f < faces; ++f, c += 3) {
         const Float4 a = pos[c[0]];
-        // Twice the area: big faces weigh more.
-        face[f] = Cross4(pos[c[1]] - a, pos[c[2]] - a);
+        // Twice the area: big faces weigh more. Kept in (z, x, y) order, turned back once
+        // per group.
+        face[f] = CrossZxy4(pos[c[1]] - a, pos[c[2]] - a);
     }
     const auto slotSum = [&](size_t g) {
         static_assert(kWeldSlots == 6);
@@ -582,9 +556,9 @@ void ModifyObject::RecalculateNormals(Mesh& mesh) {
     };
     const auto unit = [](Float4 n) {
         const Float4 n2 = n * n;
-        const float len2 = n2[0] + n2[1] + n2[2];
+        const float len2 = n2[1] + n2[2] + n2[0];  // x, y, z
         // One division for the three components.
-        return len2 > 1e-30f && std::isfinite(len2) ? ToVec3(n * (1.0f / std::sqrt(len2)))
+        return len2 > 1e-30f && std::isfinite(len2) ? FromZxy(n * (1.0f / std::sqrt(len2)))
                                                     : Vec3(0, 1, 0);
     };
     std::vector<Vec3>& normals = mesh.EditNormals();
@@ -600,16 +574,17 @@ void ModifyObject::RecalculateNormals(Mesh& mesh) {
         const Float4 lo23 = __builtin_shufflevector(s2, s3, 0, 4, 1, 5);
         const Float4 hi01 = __builtin_shufflevector(s0, s1, 2, 6, 3, 7);
         const Float4 hi23 = __builtin_shufflevector(s2, s3, 2, 6, 3, 7);
-        const Float4 x = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
-        const Float4 y = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
-        const Float4 z = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+        // Rows of lanes 0, 1 and 2: z, x and y.
+        const Float4 z = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+        const Float4 x = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+        const Float4 y = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
         const Float4 len2 = x * x + y * y + z * z;
         const Float4 inv = 1.0f / Sqrt4(len2);
         // Lengths too small or not finite (NaN fails both) take the fallback, as in unit().
         const auto ok = (len2 > 1e-30f) & (len2 < std::numeric_limits<float>::infinity());
         const Float4 s[4] = {s0, s1, s2, s3};
         for (int i = 0; i < 4; ++i)
-            out[weldFirst_[g + i]] = ok[i] ? ToVec3(s[i] * inv[i]) : Vec3(0, 1, 0);
+            out[weldFirst_[g + i]] = ok[i] ? FromZxy(s[i] * inv[i]) : Vec3(0, 1, 0);
     }
     for (; g < groups; ++g)
         out[weldFirst_[g]] = unit(slotSum(g));

@@ -14,8 +14,10 @@
 // allocated per frame once the source is set.
 //
 // A sculpting frame moves one or two control points. Every vertex of the box weighs every
-// control point, so the whole mesh moves, but the lattice sums again only the rows of control
-// points that moved (FfdLattice::Update), and the normals are normalised once per weld group.
+// control point, so the whole mesh moves, but the lattice only adds the moved points' share
+// (FfdLattice::Update), and the normals are normalised once per weld group. The first Apply
+// with nothing moved after such frames sums the lattice in full once, so a shape at rest has
+// the same floats however it was dragged there.
 //
 // Lattice index order (content and sculpting targets depend on it):
 //   i = x + 3 * y + 9 * z, x, y, z in 0..2 from the bounds' min to max along local x, y, z.
@@ -68,10 +70,13 @@ public:
     // out[v] = points[v] + sum_k w_k(v) * offset_k; spans as long as the bound count.
     void Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const;
     // Evaluate for a mesh being sculpted: `out` and `applied` (the offsets `out` was made with)
-    // are this lattice's last Update result for the same points. The sum keeps its inner sums
-    // per vertex, so a frame that moves a few control points sums only their rows again, with
-    // the same floats as Evaluate. `full` (or many moved points) sums everything.
-    void Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied, bool full);
+    // are this lattice's last Update result for the same points. The sum is linear in the
+    // offsets, so a frame that moves a few control points adds each one's weight times its
+    // move: a few multiply-adds per vertex, but not the very floats of Evaluate (they drift a
+    // float's rounding per frame). `full` (or many moved points) sums everything, as Evaluate.
+    enum class UpdateKind { kNone, kAdded, kFull };
+    UpdateKind Update(std::span<const Vec3> points, std::span<Vec3> out, Offsets& applied,
+                      bool full);
 
     // Weight of control point i at a point of the box (for tests and tools).
     float GetWeight(int i, Vec3 p) const;
@@ -79,20 +84,12 @@ public:
 private:
     static constexpr int kBlock = 16;   // vertices per weight block, SoA inside
     static constexpr int kFactors = 9;  // Bx0..2, By0..2, Bz0..2: weight(x,y,z) = Bx*By*Bz
-    // Kept per block for Update: the x sums of every (y, z) row, then the y sums of every z
-    // layer, each as x, y and z rows of kBlock lanes.
-    static constexpr int kPartialRows = 27 + 9;
-    static constexpr int PartialRow(int y, int z) { return (z * 3 + y) * 3; }
-    static constexpr int SumRow(int z) { return 27 + z * 3; }
     size_t BlockCount() const { return (count_ + kBlock - 1) / kBlock; }
-    void EvaluateBlock(size_t blk, std::span<const Vec3> points, std::span<Vec3> out,
-                       float* partials) const;
+    void EvaluateBlock(size_t blk, std::span<const Vec3> points, std::span<Vec3> out) const;
     Bounds box_;
     std::array<Vec3, kPointCount> offsets_{};
     std::vector<float> weights_;  // [block][kFactors][kBlock]
     size_t count_ = 0;
-    std::vector<float> partials_;  // [block][kPartialRows][kBlock]
-    bool partialsValid_ = false;
 };
 
 // ---- Modifiers ----------------------------------------------------------------------------
@@ -117,6 +114,11 @@ private:
     virtual void Modify(std::span<const Vec3> input, std::span<Vec3> output) = 0;
     // Switched on or off: while off the stack copies this stage's input over its output.
     virtual void OnEnabledChanged() {}
+    // True when the last Modify took a quick approximate path: the stack then runs this
+    // modifier once more, exactly, at the first Apply with nothing changed.
+    virtual bool NeedsSettling() const { return false; }
+    // The next Modify is exact.
+    virtual void Settle() {}
 
     bool enabled_ = true;
     bool dirty_ = true;
@@ -167,16 +169,19 @@ private:
     void OnInputChanged(std::span<const Vec3> input) override;
     void Modify(std::span<const Vec3> input, std::span<Vec3> output) override;
     void OnEnabledChanged() override { outputValid_ = false; }
+    bool NeedsSettling() const override { return outputValid_ && !outputExact_; }
+    void Settle() override { outputValid_ = false; }
     bool CheckIndex(int i) const;
     void LogOnce(const std::string& line) const;
 
     FfdLattice lattice_;
     bool weightsStale_ = true;
     // The output last written, for the same input, with the offsets in applied_: the next
-    // Modify into it sums again only the moved points' rows.
+    // Modify into it adds only the moved points' share. Exact: the full sum's floats.
     FfdLattice::Offsets applied_{};
     const Vec3* outputAt_ = nullptr;
     bool outputValid_ = false;
+    bool outputExact_ = false;
     mutable bool logged_ = false;
 };
 

@@ -84,10 +84,11 @@ TEST(Ffd, LatticeAtRestIsTheIdentity) {
     EXPECT_EQ(rig.Out(), before);
 }
 
-// A sculpting frame sums again only the moved points' rows: frame after frame (one point, two
-// in one row, points across layers, more than the row sums can follow, back to rest) the stack
-// lands on the very floats a fresh full sum gives.
-TEST(Ffd, FrameByFrameUpdatesGiveTheFullSumsFloats) {
+// A sculpting frame adds only the moved points' share: frame after frame (one point, two in one
+// row, points across layers, more than the quick path takes, back to rest) the stack stays
+// within a rounding of a fresh full sum, and the first Apply with nothing moved lands on its
+// very floats.
+TEST(Ffd, FrameByFrameUpdatesFollowTheFullSumAndSettleOnIt) {
     auto mesh = std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 6));
     Rig rig(mesh);
     FfdLattice fresh;
@@ -95,28 +96,44 @@ TEST(Ffd, FrameByFrameUpdatesGiveTheFullSumsFloats) {
     const std::vector<Vec3> source = rig.stack->GetCachedMesh().GetPositions();
     fresh.Bind(source);
     std::vector<Vec3> expected(source.size());
+    const auto near = [&](const char* when) {
+        float worst = 0;
+        for (size_t v = 0; v < expected.size(); ++v)
+            worst = std::max(worst, glm::distance(rig.Out()[v], expected[v]));
+        EXPECT_LT(worst, 1e-5f) << when;
+    };
     const std::vector<std::vector<int>> frames = {
         {17}, {17}, {15, 16}, {0, 26}, {4}, {1, 5, 9, 13, 19, 23, 25}, {17}, {}};
-    for (size_t f = 0; f < frames.size(); ++f) {
-        for (int i : frames[f]) {
-            Vec3 p = rig.ffd->GetControlPointLocal(i) +
-                     Vec3(0.031f * (f + 1), -0.017f * i, 0.011f * (i % 5));
-            rig.ffd->SetControlPointLocal(i, p);
+    for (int pass = 0; pass < 40; ++pass)
+        for (size_t f = 0; f < frames.size(); ++f) {
+            for (int i : frames[f]) {
+                Vec3 p = rig.ffd->GetControlPointLocal(i) +
+                         Vec3(0.031f * (f + 1), -0.017f * i, 0.011f * (i % 5)) *
+                             (pass % 2 == 0 ? 1.0f : -1.0f);
+                rig.ffd->SetControlPointLocal(i, p);
+            }
+            if (frames[f].empty() && pass == 0)
+                rig.ffd->ResetControlPoints();
+            rig.stack->Apply();
+            for (int i = 0; i < FfdLattice::kPointCount; ++i)
+                fresh.SetPoint(i, rig.ffd->GetControlPointLocal(i));
+            fresh.Evaluate(source, expected);
+            near("while moving");
         }
-        if (frames[f].empty())
-            rig.ffd->ResetControlPoints();
-        rig.stack->Apply();
-        for (int i = 0; i < FfdLattice::kPointCount; ++i)
-            fresh.SetPoint(i, rig.ffd->GetControlPointLocal(i));
-        fresh.Evaluate(source, expected);
-        ASSERT_EQ(rig.Out(), expected) << "frame " << f;
-    }
-    // Moved again after the rest: the kept sums start over.
-    rig.ffd->SetControlPointLocal(8, rig.ffd->GetControlPointLocal(8) + Vec3(0.2f));
+    // One more move, then at rest: the next Apply gives the full sum's floats, and then
+    // nothing changes.
+    rig.ffd->SetControlPointLocal(17, rig.ffd->GetControlPointLocal(17) + Vec3(0.01f));
     rig.stack->Apply();
-    fresh.SetPoint(8, rig.ffd->GetControlPointLocal(8));
+    fresh.SetPoint(17, rig.ffd->GetControlPointLocal(17));
     fresh.Evaluate(source, expected);
+    near("after the last move");
+    const uint64_t moved = rig.stack->GetWorkingMesh()->GetVersion();
+    rig.stack->Apply();
     EXPECT_EQ(rig.Out(), expected);
+    const uint64_t settled = rig.stack->GetWorkingMesh()->GetVersion();
+    EXPECT_NE(settled, moved);
+    rig.stack->Apply();
+    EXPECT_EQ(rig.stack->GetWorkingMesh()->GetVersion(), settled);
 }
 
 TEST(Ffd, CornerPointMovesCornerVertexFullyAndCentreByOneSixtyFourth) {
