@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "alloc_counter.h"
@@ -161,6 +162,62 @@ void BM_SculptingFullFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mesh->GetVertexCount()));
 }
 BENCHMARK(BM_SculptingFullFrame);
+
+// The frames after the finger stops: nothing moved, so the stack works out the lattice's full
+// sum a share a frame (the drag frames only add each move's share) and the last of those frames
+// writes it: normals, bounds and the refit as above. Arg 0: that heaviest last frame alone;
+// 1: the lighter frames before it, all of them together.
+void BM_SculptingSettleFrame(benchmark::State& state) {
+    const bool last = state.range(0) == 0;
+    Scene scene;
+    SceneObject& obj = scene.CreateObject("Head");
+    auto mesh = MakeHead();
+    obj.AddComponent<MeshFilter>(mesh);
+    obj.AddComponent<SpherifyModifier>();
+    FfdModifier& ffd = obj.AddComponent<FfdModifier>();
+    ModifyObject& stack = obj.AddComponent<ModifyObject>();
+    stack.SetMesh(mesh);
+    stack.MeshUpdated();
+    obj.AddComponent<MeshCollider>().SetMesh(stack.GetWorkingMesh());
+    RaycastHit hit;
+    const Vec3 rest = ffd.GetControlPointLocal(17);
+    float t = 0;
+    const auto frame = [&] {
+        stack.Apply();
+        benchmark::DoNotOptimize(Physics::Raycast(Vec3(0, 0, -3), Vec3(0, 0, 1), hit));
+        benchmark::ClobberMemory();
+    };
+    const auto drag = [&] {
+        t += 0.05f;
+        ffd.SetControlPointLocal(17, rest + Vec3(0.2f * std::sin(t), 0.15f * std::cos(t), 0));
+        frame();
+    };
+    drag();
+    drag();
+    const uint64_t versionBefore = stack.GetWorkingMesh()->GetVersion();
+    const long allocsBefore = AllocCounter::Count();
+    // Timed by hand: pausing the benchmark's own clocks costs more than a frame here.
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        drag();
+        if (last)
+            for (size_t f = 0; f + 1 < FfdModifier::kSettleFrames; ++f)
+                frame();
+        const Clock::time_point start = Clock::now();
+        if (last)
+            frame();
+        else
+            for (size_t f = 0; f + 1 < FfdModifier::kSettleFrames; ++f)
+                frame();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    ReportAllocations(state, allocsBefore);
+    // Each drag and each settle gives the mesh a new version: two a round.
+    state.counters["versions/round"] = benchmark::Counter(
+        static_cast<double>(stack.GetWorkingMesh()->GetVersion() - versionBefore) /
+        static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SculptingSettleFrame)->Arg(0)->Arg(1)->UseManualTime();
 
 // A frame of the box step: the percentage changed, the stack applied.
 void BM_Spherify_Frame(benchmark::State& state) {

@@ -117,9 +117,14 @@ void FfdLattice::EvaluateBlock(size_t blk, std::span<const Vec3> points,
 }
 
 void FfdLattice::Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const {
+    EvaluateBlocks(points, out, 0, GetBlockCount());
+}
+
+void FfdLattice::EvaluateBlocks(std::span<const Vec3> points, std::span<Vec3> out, size_t first,
+                                size_t end) const {
     KELVARA_ASSERT(points.size() == count_ && out.size() == count_,
                    "lattice bound to another mesh");
-    for (size_t blk = 0, blocks = BlockCount(); blk < blocks; ++blk)
+    for (size_t blk = first, blocks = std::min(end, GetBlockCount()); blk < blocks; ++blk)
         EvaluateBlock(blk, points, out);
 }
 
@@ -147,7 +152,7 @@ FfdLattice::UpdateKind FfdLattice::Update(std::span<const Vec3> points, std::spa
     if (moved == 0)
         return UpdateKind::kNone;
     // The sum is linear in the offsets: each moved point adds its weight times its move.
-    for (size_t blk = 0, blocks = BlockCount(); blk < blocks; ++blk) {
+    for (size_t blk = 0, blocks = GetBlockCount(); blk < blocks; ++blk) {
         const float* w = &weights_[blk * kFactors * kBlock];
         float dx[kBlock] = {}, dy[kBlock] = {}, dz[kBlock] = {};
         for (int m = 0; m < moved; ++m) {
@@ -282,21 +287,44 @@ void FfdModifier::OnInputChanged(std::span<const Vec3>) {
     // Bound lazily: while the lattice rests (the box step) its weights are never needed.
     weightsStale_ = true;
     outputValid_ = false;
+    settledBlocks_ = 0;
+}
+
+bool FfdModifier::AdvanceSettling(std::span<const Vec3> input) {
+    const size_t blocks = lattice_.GetBlockCount();
+    if (weightsStale_ || lattice_.GetBoundCount() != input.size() ||
+        settled_.size() != input.size())
+        return true;  // Modify binds again and sums everything
+    const size_t end =
+        std::min(blocks, settledBlocks_ + (blocks + kSettleFrames - 1) / kSettleFrames);
+    lattice_.EvaluateBlocks(input, settled_, settledBlocks_, end);
+    settledBlocks_ = end;
+    return settledBlocks_ == blocks;
 }
 
 void FfdModifier::Modify(std::span<const Vec3> input, std::span<Vec3> output) {
     const bool sameOutput = outputValid_ && outputAt_ == output.data();
     outputAt_ = output.data();
     outputValid_ = true;
+    // A settle worked out for the offsets this output was made with, all of it.
+    const bool settled = sameOutput && settledBlocks_ > 0 &&
+                         settledBlocks_ == lattice_.GetBlockCount() &&
+                         lattice_.GetOffsets() == applied_;
+    settledBlocks_ = 0;
     if (lattice_.IsAtRest()) {
         std::copy(input.begin(), input.end(), output.begin());
-        // The lattice's kept sums are not those of the rest: the next move sums everything.
+        // Exact as it is; the next move sums everything, as its output was not summed.
         outputValid_ = false;
         return;
     }
     if (weightsStale_ || lattice_.GetBoundCount() != input.size()) {
         lattice_.Bind(input);
+        settled_.resize(input.size());
         weightsStale_ = false;
+    } else if (settled) {
+        std::copy(settled_.begin(), settled_.end(), output.begin());
+        outputExact_ = true;
+        return;
     }
     switch (lattice_.Update(input, output, applied_, !sameOutput)) {
         case FfdLattice::UpdateKind::kNone:
@@ -411,12 +439,19 @@ void ModifyObject::Apply() {
             break;
         }
     if (first == modifiers_.size()) {
-        // Nothing moved: a modifier whose last run was approximate runs once more, exactly.
-        for (size_t s = 0; s < modifiers_.size() && first == modifiers_.size(); ++s)
-            if (modifiers_[s]->IsEnabled() && modifiers_[s]->NeedsSettling()) {
-                modifiers_[s]->Settle();
+        // Nothing changed: a modifier whose last run took a quick path works a share of its
+        // exact output, and runs once more when all of it is ready.
+        for (size_t s = 0; s < modifiers_.size(); ++s) {
+            MeshModifier& m = *modifiers_[s];
+            if (!m.IsEnabled() || !m.NeedsSettling())
+                continue;
+            if (m.AdvanceSettling(s == 0 ? std::span<const Vec3>(cached_.GetPositions())
+                                         : stageOutputs_[s - 1])) {
+                m.MarkDirty();
                 first = s;
             }
+            break;
+        }
         if (first == modifiers_.size())
             return;
     }

@@ -69,6 +69,10 @@ public:
     size_t GetBoundCount() const { return count_; }
     // out[v] = points[v] + sum_k w_k(v) * offset_k; spans as long as the bound count.
     void Evaluate(std::span<const Vec3> points, std::span<Vec3> out) const;
+    // The same for the points of blocks [first, end) only: Evaluate a slice at a time.
+    void EvaluateBlocks(std::span<const Vec3> points, std::span<Vec3> out, size_t first,
+                        size_t end) const;
+    size_t GetBlockCount() const { return (count_ + kBlock - 1) / kBlock; }
     // Evaluate for a mesh being sculpted: `out` and `applied` (the offsets `out` was made with)
     // are this lattice's last Update result for the same points. The sum is linear in the
     // offsets, so a frame that moves a few control points adds each one's weight times its
@@ -84,7 +88,6 @@ public:
 private:
     static constexpr int kBlock = 16;   // vertices per weight block, SoA inside
     static constexpr int kFactors = 9;  // Bx0..2, By0..2, Bz0..2: weight(x,y,z) = Bx*By*Bz
-    size_t BlockCount() const { return (count_ + kBlock - 1) / kBlock; }
     void EvaluateBlock(size_t blk, std::span<const Vec3> points, std::span<Vec3> out) const;
     Bounds box_;
     std::array<Vec3, kPointCount> offsets_{};
@@ -114,11 +117,11 @@ private:
     virtual void Modify(std::span<const Vec3> input, std::span<Vec3> output) = 0;
     // Switched on or off: while off the stack copies this stage's input over its output.
     virtual void OnEnabledChanged() {}
-    // True when the last Modify took a quick approximate path: the stack then runs this
-    // modifier once more, exactly, at the first Apply with nothing changed.
+    // True when the last Modify took a quick path whose floats are not the exact ones: on the
+    // frames when nothing changes the stack then calls AdvanceSettling with this stage's input
+    // until it says the exact output is ready, and runs this modifier once more to write it.
     virtual bool NeedsSettling() const { return false; }
-    // The next Modify is exact.
-    virtual void Settle() {}
+    virtual bool AdvanceSettling(std::span<const Vec3> /*input*/) { return true; }
 
     bool enabled_ = true;
     bool dirty_ = true;
@@ -150,6 +153,9 @@ private:
 class FfdModifier : public ComponentT<FfdModifier, MeshModifier> {
 public:
     static constexpr int kPointCount = FfdLattice::kPointCount;
+    // After a drag the exact sum is worked out over this many frames with nothing moved, a
+    // share each, so no frame pays for the whole sum; the last one writes it.
+    static constexpr size_t kSettleFrames = 4;
 
     FfdModifier() = default;
     // A copy starts from the full sum: its stage output is not the one this modifier wrote.
@@ -170,7 +176,7 @@ private:
     void Modify(std::span<const Vec3> input, std::span<Vec3> output) override;
     void OnEnabledChanged() override { outputValid_ = false; }
     bool NeedsSettling() const override { return outputValid_ && !outputExact_; }
-    void Settle() override { outputValid_ = false; }
+    bool AdvanceSettling(std::span<const Vec3> input) override;
     bool CheckIndex(int i) const;
     void LogOnce(const std::string& line) const;
 
@@ -182,6 +188,9 @@ private:
     const Vec3* outputAt_ = nullptr;
     bool outputValid_ = false;
     bool outputExact_ = false;
+    // The exact sum for the offsets in applied_, its first settledBlocks_ blocks worked out.
+    std::vector<Vec3> settled_;
+    size_t settledBlocks_ = 0;
     mutable bool logged_ = false;
 };
 

@@ -128,12 +128,42 @@ TEST(Ffd, FrameByFrameUpdatesFollowTheFullSumAndSettleOnIt) {
     fresh.Evaluate(source, expected);
     near("after the last move");
     const uint64_t moved = rig.stack->GetWorkingMesh()->GetVersion();
+    for (size_t f = 1; f < FfdModifier::kSettleFrames; ++f) {
+        rig.stack->Apply();
+        ASSERT_EQ(rig.stack->GetWorkingMesh()->GetVersion(), moved) << "settled early";
+    }
     rig.stack->Apply();
     EXPECT_EQ(rig.Out(), expected);
     const uint64_t settled = rig.stack->GetWorkingMesh()->GetVersion();
     EXPECT_NE(settled, moved);
     rig.stack->Apply();
     EXPECT_EQ(rig.stack->GetWorkingMesh()->GetVersion(), settled);
+}
+
+// A move in the middle of a settle starts it over: what it had worked out was for the old
+// offsets.
+TEST(Ffd, AMoveDuringTheSettleStartsItOver) {
+    auto mesh = std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 6));
+    Rig rig(mesh);
+    for (int i : {17, 17, 5})
+        rig.ffd->SetControlPointLocal(i, rig.ffd->GetControlPointLocal(i) + Vec3(0.05f, 0, 0.02f));
+    rig.stack->Apply();
+    rig.ffd->SetControlPointLocal(17, rig.ffd->GetControlPointLocal(17) + Vec3(0, 0.1f, 0));
+    rig.stack->Apply();
+    rig.stack->Apply();  // a share of the settle for these offsets
+    rig.ffd->SetControlPointLocal(5, rig.ffd->GetControlPointLocal(5) - Vec3(0.2f));
+    rig.stack->Apply();
+    for (size_t f = 0; f < FfdModifier::kSettleFrames; ++f)
+        rig.stack->Apply();
+    FfdLattice fresh;
+    fresh.Fit(rig.ffd->GetLattice().GetBox());
+    const std::vector<Vec3>& source = rig.stack->GetCachedMesh().GetPositions();
+    fresh.Bind(source);
+    for (int i = 0; i < FfdLattice::kPointCount; ++i)
+        fresh.SetPoint(i, rig.ffd->GetControlPointLocal(i));
+    std::vector<Vec3> expected(source.size());
+    fresh.Evaluate(source, expected);
+    EXPECT_EQ(rig.Out(), expected);
 }
 
 TEST(Ffd, CornerPointMovesCornerVertexFullyAndCentreByOneSixtyFourth) {
