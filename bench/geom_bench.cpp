@@ -119,36 +119,50 @@ void BM_FFD_MoveOnePointFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FFD_MoveOnePointFrame);
 
+// The game's head in a scene with the stack (spherify, lattice) and its collider.
+struct SculptRig {
+    Scene scene;
+    SceneObject& obj = scene.CreateObject("Head");
+    std::shared_ptr<Mesh> mesh = MakeHead();
+    FfdModifier* ffd;
+    ModifyObject* stack;
+    MeshCollider* collider;
+    RaycastHit hit;
+    SculptRig() {
+        obj.AddComponent<MeshFilter>(mesh);
+        obj.AddComponent<SpherifyModifier>();
+        ffd = &obj.AddComponent<FfdModifier>();
+        stack = &obj.AddComponent<ModifyObject>();
+        stack->SetMesh(mesh);
+        stack->MeshUpdated();
+        collider = &obj.AddComponent<MeshCollider>();
+        collider->SetMesh(stack->GetWorkingMesh());
+    }
+    // The stack applied, then a ray at the head for the next press.
+    void Frame() {
+        stack->Apply();
+        benchmark::DoNotOptimize(Physics::Raycast(Vec3(0, 0, -3), Vec3(0, 0, 1), hit));
+        benchmark::ClobberMemory();
+    }
+};
+
 // A whole sculpting frame as the game runs it: the finger moves a handle, the handle's lattice
 // point follows, the stack applies (lattice, seamless normals, bounds) and the head's collider
 // refits for the next ray.
 void BM_SculptingFullFrame(benchmark::State& state) {
-    Scene scene;
-    SceneObject& obj = scene.CreateObject("Head");
-    auto mesh = MakeHead();
-    obj.AddComponent<MeshFilter>(mesh);
-    obj.AddComponent<SpherifyModifier>();
-    FfdModifier& ffd = obj.AddComponent<FfdModifier>();
-    ModifyObject& stack = obj.AddComponent<ModifyObject>();
-    stack.SetMesh(mesh);
-    stack.MeshUpdated();
-    MeshCollider& collider = obj.AddComponent<MeshCollider>();
-    collider.SetMesh(stack.GetWorkingMesh());
-    SceneObject& handle = scene.CreateObject("Handle");
-    const Vec3 start = 0.5f * ffd.GetControlPointWorld(8);
+    SculptRig rig;
+    SceneObject& handle = rig.scene.CreateObject("Handle");
+    const Vec3 start = 0.5f * rig.ffd->GetControlPointWorld(8);
     const Vec3 offset(start.x, start.y, 0);
-    RaycastHit hit;
     float t = 0;
     const auto frame = [&] {
         t += 0.05f;
         Transform& h = handle.GetTransform();
         h.SetPosition(start + Vec3(0.2f * std::sin(t), 0.15f * std::cos(t), 0));
         const Vec3 p = h.GetPosition();
-        const float z = ffd.GetControlPointWorld(17).z;
-        ffd.SetControlPointWorld(17, Vec3(p.x + offset.x, p.y + offset.y, z));
-        stack.Apply();
-        benchmark::DoNotOptimize(Physics::Raycast(Vec3(0, 0, -3), Vec3(0, 0, 1), hit));
-        benchmark::ClobberMemory();
+        const float z = rig.ffd->GetControlPointWorld(17).z;
+        rig.ffd->SetControlPointWorld(17, Vec3(p.x + offset.x, p.y + offset.y, z));
+        rig.Frame();
     };
     // The first frames bind the lattice and build the collider's tree.
     frame();
@@ -158,8 +172,8 @@ void BM_SculptingFullFrame(benchmark::State& state) {
         frame();
     ReportAllocations(state, allocsBefore);
     // A tree grown too loose is built again (and allocates): how often that happened.
-    state.counters["tree_builds"] = benchmark::Counter(collider.GetBuildCount());
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mesh->GetVertexCount()));
+    state.counters["tree_builds"] = benchmark::Counter(rig.collider->GetBuildCount());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.mesh->GetVertexCount()));
 }
 BENCHMARK(BM_SculptingFullFrame);
 
@@ -169,53 +183,31 @@ BENCHMARK(BM_SculptingFullFrame);
 // 1: the lighter frames before it, all of them together.
 void BM_SculptingSettleFrame(benchmark::State& state) {
     const bool last = state.range(0) == 0;
-    Scene scene;
-    SceneObject& obj = scene.CreateObject("Head");
-    auto mesh = MakeHead();
-    obj.AddComponent<MeshFilter>(mesh);
-    obj.AddComponent<SpherifyModifier>();
-    FfdModifier& ffd = obj.AddComponent<FfdModifier>();
-    ModifyObject& stack = obj.AddComponent<ModifyObject>();
-    stack.SetMesh(mesh);
-    stack.MeshUpdated();
-    obj.AddComponent<MeshCollider>().SetMesh(stack.GetWorkingMesh());
-    RaycastHit hit;
-    const Vec3 rest = ffd.GetControlPointLocal(17);
+    SculptRig rig;
+    const Vec3 rest = rig.ffd->GetControlPointLocal(17);
     float t = 0;
-    const auto frame = [&] {
-        stack.Apply();
-        benchmark::DoNotOptimize(Physics::Raycast(Vec3(0, 0, -3), Vec3(0, 0, 1), hit));
-        benchmark::ClobberMemory();
-    };
     const auto drag = [&] {
         t += 0.05f;
-        ffd.SetControlPointLocal(17, rest + Vec3(0.2f * std::sin(t), 0.15f * std::cos(t), 0));
-        frame();
+        rig.ffd->SetControlPointLocal(17, rest + Vec3(0.2f * std::sin(t), 0.15f * std::cos(t), 0));
+        rig.Frame();
     };
     drag();
     drag();
-    const uint64_t versionBefore = stack.GetWorkingMesh()->GetVersion();
     const long allocsBefore = AllocCounter::Count();
     // Timed by hand: pausing the benchmark's own clocks costs more than a frame here.
     using Clock = std::chrono::steady_clock;
+    constexpr size_t kLighter = FfdModifier::kSettleFrames - 1;
     for (auto _ : state) {
         drag();
         if (last)
-            for (size_t f = 0; f + 1 < FfdModifier::kSettleFrames; ++f)
-                frame();
+            for (size_t f = 0; f < kLighter; ++f)
+                rig.Frame();
         const Clock::time_point start = Clock::now();
-        if (last)
-            frame();
-        else
-            for (size_t f = 0; f + 1 < FfdModifier::kSettleFrames; ++f)
-                frame();
+        for (size_t f = 0, n = last ? 1 : kLighter; f < n; ++f)
+            rig.Frame();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
     ReportAllocations(state, allocsBefore);
-    // Each drag and each settle gives the mesh a new version: two a round.
-    state.counters["versions/round"] = benchmark::Counter(
-        static_cast<double>(stack.GetWorkingMesh()->GetVersion() - versionBefore) /
-        static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SculptingSettleFrame)->Arg(0)->Arg(1)->UseManualTime();
 
