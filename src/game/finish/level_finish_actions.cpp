@@ -59,17 +59,19 @@ std::array<Vec3, 4> LevelFinishActions::SideCastOrigins(Vec3 min, Vec3 max, floa
 }
 
 void LevelFinishActions::WorldBounds(FaceView& view, bool recalculate, Vec3& min, Vec3& max) {
-    Mesh* mesh = view.filter != nullptr ? view.filter->GetMesh() : nullptr;
+    const Mesh* mesh = view.filter != nullptr ? view.filter->GetMesh() : nullptr;
     if (mesh == nullptr) {
         min = max = view.GetTransform().GetPosition();
         return;
     }
-    if (recalculate)
-        mesh->RecalculateBounds();
+    // Measured again beside the mesh, not stored in it: storing marks the mesh changed, and the
+    // paint surface and collider's tree built from it would be built again for nothing.
+    const Bounds bounds =
+        recalculate ? Bounds::FromPoints(mesh->GetPositions()) : mesh->GetBounds();
     // The mesh's bounds are its own; the head stands where its view stands, not at the origin.
     const Transform& t = view.GetTransform();
-    const Vec3 a = t.TransformPoint(mesh->GetBounds().GetMin());
-    const Vec3 b = t.TransformPoint(mesh->GetBounds().GetMax());
+    const Vec3 a = t.TransformPoint(bounds.GetMin());
+    const Vec3 b = t.TransformPoint(bounds.GetMax());
     min = glm::min(a, b);
     max = glm::max(a, b);
 }

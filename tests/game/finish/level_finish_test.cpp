@@ -142,10 +142,14 @@ TEST_F(LevelFinishTest, TheHeadGetsArmsAndLegsAtItsSidesAndTheTableDrops) {
     FaceView& view = *GameData::Instance().CurFace->CurView;
     const Vec3 centre = view.GetTransform().GetPosition();
     const float tableY = GameData::Instance().Table->GetTransform().GetPosition().y;
+    const uint64_t headVersion = view.filter->GetMesh()->GetVersion();
     driver.Begin();
     LevelFinishActions& finish = Finish();
     ASSERT_TRUE(finish.characterMade);
     ASSERT_EQ(finish.emotion, EmotionType::happy);
+    // Measuring the head for the body leaves its mesh as it was: what is built from it (the
+    // paint surface, the collider's tree) is not built again.
+    EXPECT_EQ(view.filter->GetMesh()->GetVersion(), headVersion);
     Character* body = finish.character->GetComponent<Character>();
     ASSERT_NE(body, nullptr);
     EXPECT_TRUE(body->anim->GetBool("Emotion1"));
