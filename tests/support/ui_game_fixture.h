@@ -56,6 +56,7 @@ protected:
         bus.GameStepsEvents.ChangeGameStep.UnsubscribeKey(this);
         bus.GameStepsEvents.StepReset.UnsubscribeKey(this);
         bus.UiEvents.SaveFacePoints.UnsubscribeKey(this);
+        recording_ = false;
         Tweens::KillAll();
         scene.TearDown();
         GameData::Instance().CurFace.reset();
@@ -83,7 +84,12 @@ protected:
         return *ui;
     }
 
+    // Once until TearDown however often Build runs: TearDown takes one subscription of each
+    // away, and a second one would outlive the fixture it writes to.
     void RecordEvents() {
+        if (recording_)
+            return;
+        recording_ = true;
         EventSystem& bus = EventSystem::Instance();
         bus.MainEvents.GameStarted.SubscribeKey(this, [this] { gameStartedAt.push_back(Now()); });
         bus.MainEvents.RestartGame.SubscribeKey(this, [this] { ++restarts; });
@@ -150,6 +156,7 @@ protected:
 
 private:
     std::optional<Testing::TempDir> dataDir_;
+    bool recording_ = false;
 };
 
 }  // namespace Kelvara::UiGameTest
