@@ -15,9 +15,9 @@
 //
 // A sculpting frame moves one or two control points. Every vertex of the box weighs every
 // control point, so the whole mesh moves, but the lattice only adds the moved points' share
-// (FfdLattice::Update), and the normals are normalised once per weld group. The first Apply
-// with nothing moved after such frames sums the lattice in full once, so a shape at rest has
-// the same floats however it was dragged there.
+// (FfdLattice::Update), and the normals are normalised once per weld group. The Applies with
+// nothing moved after such frames work out the lattice's full sum a share each, and the last
+// of them writes it, so a shape at rest has the same floats however it was dragged there.
 //
 // Lattice index order (content and sculpting targets depend on it):
 //   i = x + 3 * y + 9 * z, x, y, z in 0..2 from the bounds' min to max along local x, y, z.
