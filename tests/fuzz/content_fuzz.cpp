@@ -1,5 +1,6 @@
-// The content files: the input is a levels file read against the game's own catalogue, or
-// (first byte 'c') a catalogue file. Bad content must give a message, never a crash.
+// The content files: after a first byte that picks the kind ('c' a catalogue file, any other a
+// levels file; the seeds use 'l'), the input is a catalogue or a levels file read against the
+// game's own catalogue. Bad content must give a message, never a crash.
 
 #include <cstddef>
 #include <cstdint>
