@@ -86,8 +86,8 @@ TEST(Ffd, LatticeAtRestIsTheIdentity) {
 
 // A sculpting frame adds only the moved points' share: frame after frame (one point, two in one
 // row, points across layers, more than the quick path takes, back to rest) the stack stays
-// within a rounding of a fresh full sum, and the first Apply with nothing moved lands on its
-// very floats.
+// within a rounding of a fresh full sum, and the Applies with nothing moved settle on its very
+// floats.
 TEST(Ffd, FrameByFrameUpdatesFollowTheFullSumAndSettleOnIt) {
     auto mesh = std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 6));
     Rig rig(mesh);
@@ -120,8 +120,8 @@ TEST(Ffd, FrameByFrameUpdatesFollowTheFullSumAndSettleOnIt) {
             fresh.Evaluate(source, expected);
             near("while moving");
         }
-    // One more move, then at rest: the next Apply gives the full sum's floats, and then
-    // nothing changes.
+    // One more move, then at rest: the last of the settling Applies gives the full sum's
+    // floats, and then nothing changes.
     rig.ffd->SetControlPointLocal(17, rig.ffd->GetControlPointLocal(17) + Vec3(0.01f));
     rig.stack->Apply();
     fresh.SetPoint(17, rig.ffd->GetControlPointLocal(17));
