@@ -292,8 +292,7 @@ void FfdModifier::OnInputChanged(std::span<const Vec3>) {
 
 bool FfdModifier::AdvanceSettling(std::span<const Vec3> input) {
     const size_t blocks = lattice_.GetBlockCount();
-    if (weightsStale_ || lattice_.GetBoundCount() != input.size() ||
-        settled_.size() != input.size())
+    if (weightsStale_ || settled_.size() != input.size())
         return true;  // Modify binds again and sums everything
     const size_t end =
         std::min(blocks, settledBlocks_ + (blocks + kSettleFrames - 1) / kSettleFrames);
@@ -307,8 +306,8 @@ void FfdModifier::Modify(std::span<const Vec3> input, std::span<Vec3> output) {
     outputAt_ = output.data();
     outputValid_ = true;
     // A settle worked out for the offsets this output was made with, all of it.
-    const bool settled = sameOutput && settledBlocks_ > 0 &&
-                         settledBlocks_ == lattice_.GetBlockCount() &&
+    // (A settle only reaches the block count by finishing: every Modify starts it over.)
+    const bool settled = sameOutput && settledBlocks_ == lattice_.GetBlockCount() &&
                          lattice_.GetOffsets() == applied_;
     settledBlocks_ = 0;
     if (lattice_.IsAtRest()) {

@@ -373,6 +373,14 @@ TEST(ModifyObject, DegenerateMeshesAreHarmless) {
         rig.ffd->SetControlPointLocal(26, Vec3(5));
         rig.stack->Apply();
         EXPECT_TRUE(rig.Out().empty());
+        // A second move takes the quick path; the settle after it ends like any other.
+        rig.ffd->SetControlPointLocal(26, Vec3(6));
+        rig.stack->Apply();
+        for (size_t f = 0; f < FfdModifier::kSettleFrames; ++f)
+            rig.stack->Apply();
+        const uint64_t settled = rig.stack->GetWorkingMesh()->GetVersion();
+        rig.stack->Apply();
+        EXPECT_EQ(rig.stack->GetWorkingMesh()->GetVersion(), settled);
     }
     // Points on one line: every triangle has zero area and the bounds are flat on no axis but
     // the lattice must still divide by its size; two vertices sit on the spherify centre.
