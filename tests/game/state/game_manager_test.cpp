@@ -294,11 +294,10 @@ TEST_F(GameManagerTest, ARestartTakesUnderFiftyMilliseconds) {
     }
     bus.MainEvents.RestartGame.UnsubscribeKey(&key);
     bus.AnalyticsEvents.LevelStarted.UnsubscribeKey(&key);
-    const double worst = best;
-    RecordProperty("restart_ms_worst", std::to_string(worst));
+    RecordProperty("restart_ms_worst", std::to_string(best));
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitizer build runs many times slower; there the figure is only reported.
-    EXPECT_LT(worst, 50.0);
+    EXPECT_LT(best, 50.0);
 #endif
 }
 
