@@ -149,8 +149,10 @@ public:
     // Paints every surface texel inside the world-space sphere; returns how many changed.
     size_t Stamp(Vec3 worldCentre, float radius, Rgba color);
     // The same for a stroke of several spheres at once: each texel under any of them is painted
-    // (and counted) once. Spots evenly along a line, each within a radius of the next (the
-    // can's fill-in), cost about one sphere's test per texel however many there are.
+    // (and counted) once. Spots along one line, each within a radius of the next (the can's way
+    // from one frame's spot to the next), paint what the brush sweeps from the first to the
+    // last, the gaps between the spheres filled in, for about one sphere's test per texel
+    // however many there are.
     size_t Stamp(const Vec3* worldCentres, size_t count, float radius, Rgba color);
 
     // Builds the surface now (it is otherwise built at the first stamp, and again when the

@@ -18,42 +18,28 @@ struct CellPaint {
 // At most this many spheres go through the cells together; longer strokes go in parts.
 constexpr size_t kStrokeSpheres = 32;
 
-// A stroke whose spheres sit along one line, evenly spaced and each close to the next, is
-// tested as the line: a texel's nearest centre is the one nearest its foot on the segment, so
-// its distance to the spheres' union is the distance to the segment and the distance along
-// it to the next centre's foot, in a few vector steps whatever the number of spheres. Only
-// texels within a rounding margin of the union's edge are tested against the spheres
-// themselves. Whole blocks and cells are sorted the same way by their balls: missed when out
-// of the capsule around it all, wholly painted when inside the nearest sphere. Scaled object
-// space, where the brush is round.
+// A stroke whose spheres sit along one line, each within a radius of the next (the can's way
+// from one frame's spot to the next), paints what the brush sweeps moving along the segment
+// between the end spheres: a capsule, whose edge runs straight rather than in scallops. A
+// texel's distance to it is its distance to the segment, a few vector steps whatever the number
+// of spheres. Whole blocks and cells are sorted the same way by their balls: missed when out of
+// the capsule, wholly painted when inside it. Scaled object space, where the brush is round.
 struct Capsule {
-    Vec3 a{0}, u{1, 0, 0};        // the first centre and the unit direction
-    float len = 0;                // to the last centre
-    float step = 0, perStep = 0;  // between centres, and its inverse (0: a single sphere)
-    float spot = -1, outer = 0;   // surely inside within spot of a centre; outside past outer
-    float in2 = -1, out2 = 0;     // the same, squared
-    float inner = -1;             // surely inside within inner of the segment
+    Vec3 a{0}, u{1, 0, 0};  // the first centre and the unit direction
+    float len = 0;          // to the last centre
+    float radius = 0;
 
     enum class Meet { kMisses, kHolds, kCuts };
-    // Where a ball meets the union: out of the capsule around it all it misses; it is held
-    // wholly when inside the capsule the union surely fills (best for balls near the line) or
-    // inside the nearest sphere (best near the edge); else it cuts the union's edge.
-    Meet MeetBall(Vec3 m, float radius) const {
+    // Where a ball meets the capsule: out of it, wholly inside, or across its edge.
+    Meet MeetBall(Vec3 m, float r) const {
         const Vec3 d = m - a;
         const float t = std::clamp(glm::dot(d, u), 0.0f, len);
         const Vec3 e = d - u * t;
         const float seg2 = glm::dot(e, e);
-        const float out = outer + radius, in = inner - radius, one = spot - radius;
-        if (seg2 > out * out)
+        const float out = radius + r, in = radius - r;
+        if (seg2 > out * out * 1.00001f)
             return Meet::kMisses;
-        if (in >= 0 && seg2 <= in * in)
-            return Meet::kHolds;
-        if (one < 0)
-            return Meet::kCuts;
-        float f = t * perStep;
-        f -= static_cast<float>(static_cast<int32_t>(f));
-        const float along = step * std::min(f, 1.0f - f);
-        return seg2 + along * along <= one * one ? Meet::kHolds : Meet::kCuts;
+        return in >= 0 && seg2 <= in * in * 0.99999f ? Meet::kHolds : Meet::kCuts;
     }
 };
 
@@ -66,22 +52,22 @@ typedef int32_t I4 __attribute__((vector_size(16)));
 struct Meets {
     uint32_t misses, holds;
 };
-inline Meets MeetBalls(const Capsule& c, F4 mx, F4 my, F4 mz, F4 radius) {
+// Squared distances of four points (scaled) from the capsule's segment.
+inline F4 SegmentD2(const Capsule& c, F4 mx, F4 my, F4 mz) {
     const F4 dx = mx - c.a.x, dy = my - c.a.y, dz = mz - c.a.z;
     F4 t = dx * c.u.x + dy * c.u.y + dz * c.u.z;
-    t = t < 0.0f ? 0.0f : t;
-    t = c.len < t ? c.len : t;
+    t = t > 0.0f ? t : 0.0f;  // max and min instructions
+    t = t < c.len ? t : c.len;
     const F4 ex = dx - c.u.x * t, ey = dy - c.u.y * t, ez = dz - c.u.z * t;
-    const F4 seg2 = ex * ex + ey * ey + ez * ez;
-    const F4 out = c.outer + radius, in = c.inner - radius, one = c.spot - radius;
-    const I4 miss = seg2 > out * out;
-    const I4 held = (in >= 0.0f) & (seg2 <= in * in);
-    F4 f = t * c.perStep;
-    f -= __builtin_convertvector(__builtin_convertvector(f, I4), F4);
-    const F4 back = 1.0f - f;
-    const F4 along = c.step * (back < f ? back : f);
-    const I4 near = (one >= 0.0f) & (seg2 + along * along <= one * one);
-    const I4 hold = ~miss & (held | near);
+    return ex * ex + ey * ey + ez * ez;
+}
+
+inline Meets MeetBalls(const Capsule& c, F4 mx, F4 my, F4 mz, F4 radius) {
+    const F4 seg2 = SegmentD2(c, mx, my, mz);
+    const F4 out = c.radius + radius, in = c.radius - radius;
+    // A hair of room both ways, so rounding never holds or misses a ball a texel test would cut.
+    const I4 miss = seg2 > out * out * 1.00001f;
+    const I4 hold = ~miss & (in >= 0.0f) & (seg2 <= in * in * 0.99999f);
     Meets m{0, 0};
     for (int k = 0; k < 4; ++k) {
         m.misses |= (miss[k] & 1u) << k;
@@ -92,6 +78,7 @@ inline Meets MeetBalls(const Capsule& c, F4 mx, F4 my, F4 mz, F4 radius) {
 
 struct StampBrush {
     Vec3 centres[kStrokeSpheres];  // object space
+    Vec3 scaled[kStrokeSpheres];   // and scaled
     int count = 0;
     Vec3 scale;
     float radius, r2, maxScale;
@@ -102,16 +89,13 @@ struct StampBrush {
     Capsule cap;
 };
 
-// The line of a stroke whose spheres lie along one line, off it and off even spacing by at
-// most a hundredth of the radius, with steps of at most one radius; false for any other
-// stroke. extent bounds the coordinates involved, for the rounding margin.
-bool FitCapsule(StampBrush& br, float extent) {
+// The segment of a stroke whose spheres lie along one line, off it by at most a hundredth of
+// the radius, each within a radius of the next along it; false for any other stroke.
+bool FitCapsule(StampBrush& br) {
     const float r = br.radius;
     if (br.count < 1)
         return false;
-    Vec3 q[kStrokeSpheres]{};
-    for (int i = 0; i < br.count; ++i)
-        q[i] = br.centres[i] * br.scale;
+    const Vec3* q = br.scaled;
     const Vec3 a = q[0];
     int far = 0;
     for (int i = 1; i < br.count; ++i)
@@ -125,28 +109,16 @@ bool FitCapsule(StampBrush& br, float extent) {
         off = std::max(off, glm::length(q[i] - a - u * t[i]));
     }
     std::sort(t, t + br.count);
-    const float len = t[br.count - 1] - t[0];
-    const float step = br.count > 1 ? len / static_cast<float>(br.count - 1) : 0.0f;
-    float uneven = 0;
+    float gap = 0;
     for (int i = 1; i < br.count; ++i)
-        uneven = std::max(uneven, std::abs(t[i] - t[0] - step * static_cast<float>(i)));
-    if (off > 0.01f * r || uneven > 0.01f * r || step > r)
+        gap = std::max(gap, t[i] - t[i - 1]);
+    if (off > 0.01f * r || gap > r * 1.001f)  // a hair over, for rounding
         return false;
     Capsule& c = br.cap;
     c.a = a + u * t[0];
     c.u = u;
-    c.len = len;
-    c.step = step;
-    c.perStep = step > 0 ? 1.0f / step : 0.0f;
-    // Each centre sits within off + uneven of where the line puts it; the rest is rounding.
-    const float slack = (off + uneven) * 1.001f + 1e-5f * r + 4e-6f * (extent + r);
-    c.spot = r > slack ? r - slack : -1.0f;
-    c.in2 = r > slack ? (r - slack) * (r - slack) : -1.0f;
-    c.out2 = (r + slack) * (r + slack);
-    c.outer = r + slack;
-    // Half a step from a centre's place at most.
-    const float in = (r - slack) * (r - slack) - 0.25f * step * step;
-    c.inner = in > 0 && r > slack ? std::sqrt(in) : -1.0f;
+    c.len = t[br.count - 1] - t[0];
+    c.radius = r;
     return true;
 }
 
@@ -185,12 +157,13 @@ inline U4 LaneMask(uint32_t lanes, int h) {
     return Load<U4>(kLaneMasks.lane[lanes >> (4 * h) & 15u]);
 }
 
-// Lanes [4h, 4h + 4) inside sphere c: the same sum, in the same order, as every stamp of
-// that sphere.
+// Lanes [4h, 4h + 4) inside the sphere around c (scaled): the same sums, in the same order, as
+// a stroke of that sphere alone (a segment of no length), so a stroke of spheres paints what its
+// spheres paint one by one.
 inline U4 SphereHits(const PaintSurface::BlockPoints& pt, int h, Vec3 c, const StampBrush& br) {
-    const F4 dx = (Load<F4>(pt.x + 4 * h) - c.x) * br.scale.x;
-    const F4 dy = (Load<F4>(pt.y + 4 * h) - c.y) * br.scale.y;
-    const F4 dz = (Load<F4>(pt.z + 4 * h) - c.z) * br.scale.z;
+    const F4 dx = Load<F4>(pt.x + 4 * h) * br.scale.x - c.x;
+    const F4 dy = Load<F4>(pt.y + 4 * h) * br.scale.y - c.y;
+    const F4 dz = Load<F4>(pt.z + 4 * h) * br.scale.z - c.z;
     return ~reinterpret_cast<U4>(dx * dx + dy * dy + dz * dz > br.r2);
 }
 
@@ -209,7 +182,7 @@ struct LaneCounts {
 // the clear colour and a change; the counts add up into sums.
 template <Test T, bool Tail>
 inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::BlockPoints& pt,
-                       const glm::vec4& bound, uint32_t* pixels, size_t total, const StampBrush& br,
+                       uint32_t* pixels, size_t total, const StampBrush& br,
                        const SphereList& spheres, uint32_t* flip, LaneCounts& sums) {
     const size_t first = block.first;
     uint32_t* p = pixels + first;
@@ -220,40 +193,15 @@ inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::Bloc
         for (int h = 0; h < kHalves; ++h) {
             U4 hit = {};
             for (int s = 0; s < spheres.count; ++s)
-                hit |= SphereHits(pt, h, br.centres[spheres.at[s]], br);
+                hit |= SphereHits(pt, h, br.scaled[spheres.at[s]], br);
             in[h] &= hit;
         }
     } else if constexpr (T == Test::kCapsule) {
-        const Capsule& c = br.cap;
-        U4 band[kHalves], anyBand = {};
         for (int h = 0; h < kHalves; ++h) {
-            const F4 qx = Load<F4>(pt.x + 4 * h) * br.scale.x - c.a.x;
-            const F4 qy = Load<F4>(pt.y + 4 * h) * br.scale.y - c.a.y;
-            const F4 qz = Load<F4>(pt.z + 4 * h) * br.scale.z - c.a.z;
-            F4 t = qx * c.u.x + qy * c.u.y + qz * c.u.z;
-            t = t > 0.0f ? t : 0.0f;  // max and min instructions
-            t = t < c.len ? t : c.len;
-            const F4 ex = qx - t * c.u.x, ey = qy - t * c.u.y, ez = qz - t * c.u.z;
-            // Along the segment to the nearest centre's foot (t >= 0: truncation floors).
-            F4 f = t * c.perStep;
-            f -= __builtin_convertvector(__builtin_convertvector(f, I4), F4);
-            const F4 back = 1.0f - f;
-            const F4 along = c.step * (f < back ? f : back);
-            const F4 d2 = ex * ex + ey * ey + ez * ez + along * along;
-            const U4 hit = in[h] & reinterpret_cast<U4>(d2 <= c.in2);
-            band[h] = in[h] & ~hit & reinterpret_cast<U4>(d2 <= c.out2);
-            anyBand |= band[h];
-            in[h] = hit;
-        }
-        if ((anyBand[0] | anyBand[1] | anyBand[2] | anyBand[3]) != 0) {
-            // Only the spheres that reach the block's bound can hold a band texel.
-            const float reach = br.radius + bound.w * br.maxScale;
-            for (int s = 0; s < br.count; ++s) {
-                const Vec3 d = (Vec3(bound) - br.centres[s]) * br.scale;
-                if (glm::dot(d, d) <= reach * reach * 1.00001f)
-                    for (int h = 0; h < kHalves; ++h)
-                        in[h] |= band[h] & SphereHits(pt, h, br.centres[s], br);
-            }
+            const F4 d2 =
+                SegmentD2(br.cap, Load<F4>(pt.x + 4 * h) * br.scale.x,
+                          Load<F4>(pt.y + 4 * h) * br.scale.y, Load<F4>(pt.z + 4 * h) * br.scale.z);
+            in[h] &= reinterpret_cast<U4>(d2 <= br.r2);
         }
     }
     for (int h = 0; h < kHalves; ++h) {
@@ -329,8 +277,8 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
                 reach.at[reach.count++] = cellSpheres.at[k];
             }
             if (whole) {
-                PaintBlock<Test::kNone, Tail>(blocks[i], points[i], bounds[i], pixels, total, br,
-                                              reach, flip, sums);
+                PaintBlock<Test::kNone, Tail>(blocks[i], points[i], pixels, total, br, reach, flip,
+                                              sums);
                 continue;
             }
             if (reach.count == 0) {
@@ -345,12 +293,12 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
                 continue;
             }
             if (meets.holds & bit) {
-                PaintBlock<Test::kNone, Tail>(blocks[i], points[i], bounds[i], pixels, total, br,
-                                              reach, flip, sums);
+                PaintBlock<Test::kNone, Tail>(blocks[i], points[i], pixels, total, br, reach, flip,
+                                              sums);
                 continue;
             }
         }
-        PaintBlock<T, Tail>(blocks[i], points[i], bounds[i], pixels, total, br, reach, flip, sums);
+        PaintBlock<T, Tail>(blocks[i], points[i], pixels, total, br, reach, flip, sums);
     }
     CellPaint r;
     for (int k = 0; k < 4; ++k) {
@@ -438,7 +386,6 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
     int lo[kStrokeSpheres][3], hi[kStrokeSpheres][3];
     size_t spheres = 0;
     const Vec3 half = Vec3(radius) / scale + s.reach_;
-    float extent = 0;
     const Mat4 toLocal = tr.GetWorldToLocalMatrix();
     for (size_t i = 0; i < count; ++i) {
         const Vec3 w = worldCentres[i];
@@ -454,19 +401,14 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
             hi[spheres][a] = std::min(s.dims_[a] - 1, static_cast<int>(g1));
         }
         if (onGrid) {
+            br.scaled[spheres] = centre * scale;
             br.centres[spheres++] = centre;
-            extent = std::max(extent, glm::length(centre * scale));
         }
     }
     if (spheres == 0)
         return 0;
     br.count = static_cast<int>(spheres);
-    {
-        const Vec3 gridMax = s.gridMin_ + Vec3(s.dims_[0], s.dims_[1], s.dims_[2]) * s.cellSize_;
-        extent = std::max(
-            {extent, glm::length(glm::max(glm::abs(s.gridMin_), glm::abs(gridMax)) * scale)});
-    }
-    br.isCapsule = FitCapsule(br, extent);
+    br.isCapsule = FitCapsule(br);
     if (texture_->GetVersion() != ownVersion_)
         ForgetUniformCells();  // edited elsewhere
     uint32_t* pixels = texture_->EditPixelsInPlace();
@@ -528,7 +470,7 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
     }
     // A capsule's segment in object space, and how far from it a cell's points may matter.
     const Vec3 segA = br.cap.a / scale, segD = br.cap.u * br.cap.len / scale;
-    const Vec3 segReach = (Vec3(br.cap.outer) / scale + s.reach_) * 1.0001f;
+    const Vec3 segReach = (Vec3(br.cap.radius) / scale + s.reach_) * 1.0001f;
     // Narrows [t0, t1] (along the segment) to where its axis coordinate is in [g0, g1].
     const Vec3 perD = Vec3(1.0f) / segD;
     auto clip = [&](int axis, float g0, float g1, float& t0, float& t1) {

@@ -72,9 +72,10 @@ TEST(Paint, IncrementalCountMatchesARecount) {
     EXPECT_EQ(late.GetChangedCount(), truth);
 }
 
-// A stroke paints each texel once against all its spheres: the same texture, counts and return
-// value as its spheres stamped one by one, strokes longer than one pass and a stray NaN centre
-// included; every texel it changed lies in the texture's dirty rectangles.
+// A stroke of spots off any one line paints each texel once against all its spheres: the same
+// texture, counts and return value as its spheres stamped one by one, strokes longer than one
+// pass and a stray NaN centre included; every texel it changed lies in the texture's dirty
+// rectangles.
 TEST(Paint, AStrokeEqualsItsSpheresOneByOne) {
     Head stroke(96), single(96);
     for (Head* h : {&stroke, &single}) {
@@ -89,11 +90,14 @@ TEST(Paint, AStrokeEqualsItsSpheresOneByOne) {
         const Vec3 from(u(rng), u(rng), u(rng)), to(u(rng), u(rng), u(rng));
         const size_t count = n % 6 == 5 ? 40 : 1 + n % 17;
         centres.clear();
+        const float radius = 0.08f + 0.05f * (n % 4);
+        // A zigzag: every other spot a fifth of a radius off the line.
+        const Vec3 side = glm::normalize(glm::cross(to - from, Vec3(0.3f, 1, 0.2f)));
         for (size_t k = 0; k < count; ++k)
-            centres.push_back(from + (to - from) * (static_cast<float>(k) / count));
+            centres.push_back(from + (to - from) * (static_cast<float>(k) / count) +
+                              side * (k % 2 == 1 ? 0.2f * radius : 0.0f));
         if (n == 7)
             centres[1] = Vec3(NAN, 0, 0);
-        const float radius = 0.08f + 0.05f * (n % 4);
         const Rgba c = colours[n % 3];
         const std::vector<uint32_t> before = stroke.paint->GetTexture()->GetPixels();
         stroke.paint->GetTexture()->TakeDirtyRects();
@@ -122,12 +126,12 @@ TEST(Paint, AStrokeEqualsItsSpheresOneByOne) {
     EXPECT_GT(stroke.counter->GetChangedCount(), 0u);
 }
 
-// The strokes the can makes: spots evenly along a line, each at most a radius from the next.
-// They are tested as the line they lie on, so each case must still paint exactly what its
-// spheres paint one by one: spacings up to a radius, a stroke whose spots wander a little off
-// the line or off even spacing, spots given out of order, one lone spot, a stroke longer than
-// one pass, and a stretched, turned head.
-TEST(Paint, LineStrokesEqualTheirSpheresOneByOne) {
+// The strokes the can makes: spots along a line, each within a radius of the next. Such a
+// stroke paints what the brush sweeps from one end to the other: every texel its spheres reach,
+// the gaps between them filled in, nothing beyond the swept capsule. Spacings up to a radius,
+// spots a little off the line, given out of order, one lone spot, a stroke longer than one pass
+// and a stretched, turned head.
+TEST(Paint, LineStrokesPaintWhatTheBrushSweeps) {
     struct Case {
         float spacing;  // in radii
         int count;
@@ -144,22 +148,27 @@ TEST(Paint, LineStrokesEqualTheirSpheresOneByOne) {
         {0.5f, 1, 0, false, Vec3(1)},
         {0.3f, 40, 0, false, Vec3(1)},
         {0.5f, 17, 0, false, Vec3(1.4f, 0.8f, 1)},
-        {0.9f, 6, 0.008f, false, Vec3(1, 1.3f, 1)},
+        {0.9f, 6, 0.004f, false, Vec3(1, 1.3f, 1)},
     };
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(-1, 1);
     int n = 0;
     for (const Case& c : cases) {
-        Head stroke(96), single(96);
-        for (Head* h : {&stroke, &single}) {
-            h->obj.GetTransform().SetEulerAngles(Vec3(15, 30, -10));
-            h->obj.GetTransform().SetLocalScale(c.scale);
-        }
+        Head h(96);
+        h.obj.GetTransform().SetEulerAngles(Vec3(15, 30, -10));
+        h.obj.GetTransform().SetLocalScale(c.scale);
+        h.paint->EnsureBuilt();
+        const PaintSurface& s = h.paint->GetSurface();
+        std::vector<Vec3> world(s.GetTexelCount());
+        for (size_t i = 0; i < world.size(); ++i)
+            world[i] = h.obj.GetTransform().TransformPoint(s.GetPoint(i));
         const Rgba colours[] = {kRed, Rgba(0, 0, 1, 1), kWhite};
+        size_t filled = 0;  // texels between spots that no sphere reaches
         for (int pass = 0; pass < 6; ++pass, ++n) {
             const float radius = 0.1f + 0.06f * (pass % 3);
             const Vec3 from = Vec3(u(rng), u(rng), u(rng)) * 0.45f;
             const Vec3 dir = glm::normalize(Vec3(u(rng), u(rng), u(rng)));
+            const Vec3 to = from + dir * (c.spacing * radius * static_cast<float>(c.count - 1));
             std::vector<Vec3> centres;
             for (int k = 0; k < c.count; ++k) {
                 const Vec3 jitter = Vec3(u(rng), u(rng), u(rng)) * (c.wander * radius);
@@ -167,21 +176,44 @@ TEST(Paint, LineStrokesEqualTheirSpheresOneByOne) {
             }
             if (c.shuffled)
                 std::shuffle(centres.begin(), centres.end(), rng);
-            const Rgba colour = colours[pass % 3];
+            const uint32_t paint = Texture::Pack(colours[pass % 3]);
+            const std::vector<uint32_t> before = h.paint->GetTexture()->GetPixels();
             const size_t changed =
-                stroke.paint->Stamp(centres.data(), centres.size(), radius, colour);
-            size_t one = 0;
-            for (Vec3 at : centres)
-                one += single.paint->Stamp(at, radius, colour);
-            ASSERT_EQ(changed, one) << "stroke " << n;
-            ASSERT_EQ(stroke.paint->GetTexture()->GetPixels(),
-                      single.paint->GetTexture()->GetPixels())
-                << "stroke " << n;
-            ASSERT_EQ(stroke.counter->GetChangedCount(), single.counter->GetChangedCount())
-                << "stroke " << n;
+                h.paint->Stamp(centres.data(), centres.size(), radius, colours[pass % 3]);
+            const std::vector<uint32_t>& after = h.paint->GetTexture()->GetPixels();
+            // Off by the wander the line may be; and a hair of rounding.
+            const float slack = 2.5f * c.wander * radius + 1e-4f;
+            size_t wrong = 0;
+            for (size_t i = 0; i < world.size(); ++i) {
+                const Vec3 p = world[i];
+                float nearest = INFINITY;
+                for (Vec3 at : centres)
+                    nearest = std::min(nearest, glm::distance(p, at));
+                const float t = std::clamp(glm::dot(p - from, to - from) /
+                                               std::max(glm::dot(to - from, to - from), 1e-12f),
+                                           0.0f, 1.0f);
+                const float swept = glm::distance(p, from + (to - from) * t);
+                const bool painted = after[s.GetTexelIndex(i)] == paint;
+                if (nearest < radius - slack && !painted)
+                    ++wrong;  // a sphere reaches it
+                if (swept < radius - slack && !painted)
+                    ++wrong;  // the sweep reaches it
+                if (swept > radius + slack &&
+                    after[s.GetTexelIndex(i)] != before[s.GetTexelIndex(i)])
+                    ++wrong;  // beyond the sweep
+                filled += swept < radius - slack && nearest > radius + slack;
+            }
+            ASSERT_EQ(wrong, 0u) << "stroke " << n;
+            size_t diff = 0;
+            for (size_t t = 0; t < after.size(); ++t)
+                diff += after[t] != before[t];
+            ASSERT_EQ(changed, diff) << "stroke " << n;
+        }
+        if (c.spacing >= 0.9f) {
+            EXPECT_GT(filled, 0u) << "the gaps between spots a radius apart are filled";
         }
         std::vector<uint8_t> all(96 * 96, 1);
-        EXPECT_EQ(stroke.counter->GetChangedCount(), CountChanged(*stroke.paint, all));
+        EXPECT_EQ(h.counter->GetChangedCount(), CountChanged(*h.paint, all));
     }
 }
 
