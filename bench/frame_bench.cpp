@@ -6,15 +6,20 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "alloc_counter.h"
+#include "backends/gl/gl_renderer.h"
 #include "backends/sdl/desktop.h"
 #include "engine/base/clock.h"
 #include "engine/geom/material.h"
 #include "engine/geom/mesh_shapes.h"
+#include "engine/geom/paint.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime/app.h"
 #include "engine/scene/camera.h"
@@ -216,6 +221,71 @@ void BM_IdleFrameOffscreen(benchmark::State& state) {
         f.backend->CaptureScreen(shot);
 }
 BENCHMARK(BM_IdleFrameOffscreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The heaviest spray frame in the room, drawn: 17 spots half a brush radius apart right across
+// the head's 512 x 512 paint (the game's brush, a third of the head wide), the colour flipping
+// every frame, then the frame rendered, the renderer painting the stroke on its copy of the
+// texture. Arg 1: with the (software) GPU's work. Compare with BM_IdleFrameOffscreen for what
+// the stroke adds.
+void BM_SprayFrameOffscreen(benchmark::State& state) {
+    Fixture& f = GetFixture();
+    if (!f.backend) {
+        state.SkipWithError(DesktopFailureReason().c_str());
+        return;
+    }
+    SceneObject* head = nullptr;
+    for (const auto& root : f.scene.GetRoots())
+        if (root->GetName() == "Head")
+            head = root.get();
+    // A renderer of the bench's own, in the back end's context, for its counts.
+    f.backend->Render(f.scene);
+    static GlRenderer* renderer = [] {
+        auto* r = new GlRenderer;
+        std::string error;
+        return r->Init(&error) ? r : nullptr;
+    }();
+    Paintable* paint = head->GetComponent<Paintable>();
+    if (paint == nullptr) {
+        paint = &head->AddComponent<Paintable>(512);
+        paint->EnsureBuilt();
+    }
+    renderer->Render(f.scene, 1080, 1920);
+    constexpr int kStamps = 17;
+    constexpr float kHeadRadius = 1.15f, kRadius = 0.33f / 0.5f * kHeadRadius;
+    const Rgba colours[2] = {Rgba(0.95f, 0.45f, 0.4f, 1), Rgba(0.4f, 0.6f, 0.95f, 1)};
+    Vec3 centres[kStamps];
+    int64_t i = 0, strokes = 0;
+    size_t upload = 0;
+    double paintMicros = 0, maxPaintMicros = 0;
+    for (auto _ : state) {
+        const float a = 0.1f * static_cast<float>(i % 63);
+        const Vec3 side(std::cos(a), -0.25f, std::sin(a) * 0.3f);
+        for (int k = 0; k < kStamps; ++k)
+            centres[k] = Vec3(0, 0, -0.9f * kHeadRadius) +
+                         glm::normalize(side) * (0.5f * kRadius * static_cast<float>(k - 8));
+        paint->Stamp(centres, kStamps, kRadius, colours[i % 2]);
+        benchmark::DoNotOptimize(PaintService::GetPaintedRatio());
+        Time::Advance(1.0 / 60.0);
+        renderer->Render(f.scene, 1080, 1920);
+        if (state.range(0) == 1)
+            glFinish();
+        const GlRenderer::Stats& stats = renderer->GetStats();
+        strokes += stats.strokesPainted;
+        upload += stats.textureUploadBytes;
+        paintMicros += stats.paintMicros;
+        maxPaintMicros = std::max(maxPaintMicros, stats.paintMicros);
+        ++i;
+    }
+    state.counters["strokes painted/frame"] =
+        benchmark::Counter(double(strokes) / double(std::max<int64_t>(1, i)));
+    state.counters["upload B/frame"] =
+        benchmark::Counter(double(upload) / double(std::max<int64_t>(1, i)));
+    // The renderer's own time on the stroke (GL calls issued, not the GPU's work).
+    state.counters["paint us/frame"] =
+        benchmark::Counter(paintMicros / double(std::max<int64_t>(1, i)));
+    state.counters["paint us max"] = benchmark::Counter(maxPaintMicros);
+}
+BENCHMARK(BM_SprayFrameOffscreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace Kelvara

@@ -260,7 +260,8 @@ BENCHMARK(BM_PaintStamp_1024)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond);
 // a third of the head's size wide), through the head's front; then the painted share is read.
 // The colour flips every frame, so every texel under the stroke changes; the head turns a
 // little each frame. Args: the texture's size (the game's 512, and 1024); the spacing in
-// hundredths of the radius (50: the can's; 12: a stroke four times denser, as a stress case).
+// hundredths of the radius (50: the can's; 12: a stroke four times denser, as a stress case);
+// whether the renderer paints the strokes again (1) or is sent the changed texels (0).
 void BM_SprayFrame(benchmark::State& state) {
     const int res = static_cast<int>(state.range(0));
     const float spacing = static_cast<float>(state.range(1)) / 100.0f;
@@ -272,11 +273,13 @@ void BM_SprayFrame(benchmark::State& state) {
     counter.SetMaskMesh(mesh.get());
     paint.EnsureBuilt();
     counter.GetRatio();
+    paint.SetStrokesRepainted(state.range(2) == 1);
+    paint.GetTexture()->TakeDirtyRects();  // the texture's first upload, whole
     const Rgba colours[2] = {Rgba(1, 0, 0, 1), Rgba(0, 0, 1, 1)};
     constexpr int kStamps = 17;
     constexpr float kRadius = 0.33f;
     Vec3 centres[kStamps];
-    int64_t i = 0, texels = 0, upload = 0;
+    int64_t i = 0, texels = 0, upload = 0, rects = 0, incomplete = 0;
     for (auto _ : state) {
         const float a = 0.1f * static_cast<float>(i % 63);
         const Vec3 side(std::cos(a), -0.25f, std::sin(a)), front(-std::sin(a), 0, std::cos(a));
@@ -286,6 +289,9 @@ void BM_SprayFrame(benchmark::State& state) {
         texels += static_cast<int64_t>(paint.Stamp(centres, kStamps, kRadius, colours[i % 2]));
         benchmark::DoNotOptimize(counter.GetRatio());
         upload += static_cast<int64_t>(paint.GetTexture()->TakeDirtyRects().GetArea() * 4);
+        const PaintStroke* stroke = paint.GetStroke(paint.GetStrokeCount());
+        rects += stroke->rectCount;
+        incomplete += stroke->complete ? 0 : 1;
         ++i;
     }
     state.counters["texels/frame"] =
@@ -293,12 +299,19 @@ void BM_SprayFrame(benchmark::State& state) {
     // What the renderer sends again for the frame: the changed rectangles, RGBA8.
     state.counters["upload B/frame"] =
         benchmark::Counter(static_cast<double>(upload) / std::max<int64_t>(1, i));
+    // What a renderer that paints the stroke itself draws over: rectangles, and strokes whose
+    // rectangles did not fit.
+    state.counters["stroke rects"] =
+        benchmark::Counter(static_cast<double>(rects) / std::max<int64_t>(1, i));
+    state.counters["incomplete"] = benchmark::Counter(static_cast<double>(incomplete));
 }
 BENCHMARK(BM_SprayFrame)
-    ->Args({512, 50})
-    ->Args({1024, 50})
-    ->Args({512, 12})
-    ->Args({1024, 12})
+    ->Args({512, 50, 1})
+    ->Args({512, 50, 0})
+    ->Args({1024, 50, 1})
+    ->Args({1024, 50, 0})
+    ->Args({512, 12, 1})
+    ->Args({512, 12, 0})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "backends/gl/paint_shader.h"
 #include "backends/gl/shaders.h"
 #include "backends/gl/ui_shader.h"
 #include "engine/base/clock.h"
@@ -46,10 +47,10 @@ uint64_t HashTopology(const std::vector<uint32_t>& indices, size_t vertexCount) 
 
 GlRenderer::~GlRenderer() {
     ReleaseCaches();
-    GLuint buffers[] = {quadVbo_, quadIbo_, uiVbo_, uiIbo_};
-    glDeleteBuffers(4, buffers);
-    GLuint arrays[] = {quadVao_, uiVao_};
-    glDeleteVertexArrays(2, arrays);
+    GLuint buffers[] = {quadVbo_, quadIbo_, uiVbo_, uiIbo_, strokeVbo_};
+    glDeleteBuffers(5, buffers);
+    GLuint arrays[] = {quadVao_, uiVao_, strokeVao_};
+    glDeleteVertexArrays(3, arrays);
     glDeleteTextures(1, &whiteTexture_);
 }
 
@@ -63,7 +64,7 @@ void GlRenderer::ReleaseCaches() {
     for (auto& [mesh, gpu] : meshes_)
         DeleteGpuMesh(gpu);
     for (auto& [tex, gpu] : textures_)
-        glDeleteTextures(1, &gpu.id);
+        DeleteGpuTexture(gpu);
     meshes_.clear();
     textures_.clear();
     emitters_.clear();
@@ -124,7 +125,9 @@ GlRenderer::Facing GlRenderer::ClassifyFacing(const Mesh& mesh) {
 bool GlRenderer::Init(std::string* error) {
     if (!meshProgram_.Build("mesh", GlShaders::kMeshVertex, GlShaders::kMeshFragment, error) ||
         !quadProgram_.Build("quad", GlShaders::kQuadVertex, GlShaders::kQuadFragment, error) ||
-        !uiProgram_.Build("ui", GlShaders::kUiVertex, GlShaders::kUiFragment, error))
+        !uiProgram_.Build("ui", GlShaders::kUiVertex, GlShaders::kUiFragment, error) ||
+        !strokeProgram_.Build("stroke", GlShaders::kStrokeVertex, GlShaders::kStrokeFragment,
+                              error))
         return false;
     meshUniforms_ = {meshProgram_.Uniform("uModel"),          meshProgram_.Uniform("uNormalMatrix"),
                      meshProgram_.Uniform("uViewProjection"), meshProgram_.Uniform("uColor"),
@@ -170,7 +173,19 @@ bool GlRenderer::Init(std::string* error) {
         glEnableVertexAttribArray(i);
         glVertexAttribPointer(i, attrs[i].size, GL_FLOAT, GL_FALSE, us, (void*)attrs[i].offset);
     }
+    glGenVertexArrays(1, &strokeVao_);
+    glGenBuffers(1, &strokeVbo_);
+    glBindVertexArray(strokeVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, strokeVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vec2), (void*)0);
     glBindVertexArray(0);
+    const GlProgram& sp = strokeProgram_;
+    strokeUniforms_ = {sp.Uniform("uSize"),  sp.Uniform("uPoints"),    sp.Uniform("uScale"),
+                       sp.Uniform("uFade"),  sp.Uniform("uColor"),     sp.Uniform("uCapsule"),
+                       sp.Uniform("uStart"), sp.Uniform("uDirection"), sp.Uniform("uLength"),
+                       sp.Uniform("uCount"), sp.Uniform("uCentres")};
+    strokeVertices_.reserve(size_t(PaintStroke::kMaxRects) * 6);
     return true;
 }
 
@@ -327,7 +342,7 @@ void GlRenderer::FreeStale() {
     std::erase_if(textures_, [&](auto& entry) {
         if (frame_ - entry.second.lastUsed < kStaleFrames)
             return false;
-        glDeleteTextures(1, &entry.second.id);
+        DeleteGpuTexture(entry.second);
         return true;
     });
     std::erase_if(emitters_,
@@ -385,6 +400,7 @@ void GlRenderer::BeginFrame() {
 
 void GlRenderer::Render(Scene& scene, int width, int height) {
     BeginFrame();
+    UpdatePaintTextures();
 
     Camera* camera = Camera::Main();
     if (camera != nullptr)

@@ -3,9 +3,10 @@
 // particles and the UI draw list, into whatever framebuffer is bound.
 //
 // GPU copies of meshes and textures are cached by pointer and re-uploaded when the CPU
-// version changes (a paint texture sends only its dirty rectangle). Entries not drawn for a
-// few seconds are freed, so destroyed meshes do not pile up. A frame with nothing new to
-// upload allocates nothing: every list below is reused.
+// version changes (a texture sends only its dirty rectangles). A paint texture is not sent
+// what the brush changed: the renderer paints the brush's strokes on its copy itself, with a
+// soft edge. Entries not drawn for a few seconds are freed, so destroyed meshes do not pile
+// up. A frame with nothing new to upload allocates nothing: every list below is reused.
 
 #include <GLES3/gl3.h>
 
@@ -20,6 +21,7 @@
 #include "engine/base/math.h"
 #include "engine/geom/material.h"
 #include "engine/geom/mesh.h"
+#include "engine/geom/paint.h"
 #include "engine/geom/texture.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
@@ -52,6 +54,8 @@ public:
         int meshUploads = 0;
         int textureUploads = 0;
         size_t textureUploadBytes = 0;  // texels sent, whole or in changed rectangles
+        int strokesPainted = 0;         // brush strokes painted on paint textures' copies
+        double paintMicros = 0;         // the CPU's time on paint textures: strokes and sends
         int uiItems = 0;
     };
     const Stats& GetStats() const { return stats_; }
@@ -61,6 +65,9 @@ public:
     // Closed (every edge shared by two consistently wound triangles once coincident vertices
     // are welded) and which way cross(b - a, c - a) points. Public for tests.
     static Facing ClassifyFacing(const Mesh& mesh);
+
+    // The GPU copy of a texture as it is now, row 0 first; false when there is none. For tests.
+    bool ReadBack(const Texture& texture, std::vector<uint32_t>* texels);
 
 private:
     struct GpuMesh {
@@ -77,6 +84,12 @@ private:
         uint64_t version = 0;
         int width = 0, height = 0;
         int64_t lastUsed = 0;
+        // A paint texture's: the strokes its copy holds, the frame buffer they are drawn
+        // through, and the surface points they are drawn from (for that surface version).
+        uint64_t strokes = 0;
+        GLuint framebuffer = 0, points = 0;
+        uint64_t pointsVersion = 0;
+        bool cannotPaint = false;  // the driver refused the frame buffer: uploads instead
     };
     struct DrawItem {
         const GpuMesh* mesh;
@@ -119,6 +132,15 @@ private:
     GLuint TextureFor(Texture& texture);        // takes the dirty rectangles
     GLuint TextureFor(const Texture& texture);  // whole uploads only
     GLuint UploadTexture(const Texture& texture, const Texture::DirtyRects& dirty);
+    static void DeleteGpuTexture(const GpuTexture& gpu);
+    // Brings every paintable's GPU copy up to date before the frame is drawn: its new strokes
+    // painted, or the texture sent when they cannot be (another change came between them, or
+    // they are gone).
+    void UpdatePaintTextures();
+    bool CanPaintStrokes(const Paintable& paintable, const Texture& texture, GpuTexture& gpu);
+    static bool HasUnmarkedStrokes(const Paintable& paintable, const GpuTexture& gpu);
+    bool MakePoints(const Paintable& paintable, GpuTexture& gpu);
+    void PaintStrokes(const Paintable& paintable, GpuTexture& gpu);
     void DrawMeshes(const Mat4& viewProj, Vec3 cameraPos);
     void DrawMesh(const DrawItem& item);
     void SetCulling(Facing facing, bool mirrored);
@@ -129,12 +151,16 @@ private:
     void DrawQuads(float softness);
     void FreeStale();
 
-    GlProgram meshProgram_, quadProgram_, uiProgram_;
+    GlProgram meshProgram_, quadProgram_, uiProgram_, strokeProgram_;
     // Uniform locations of the mesh program, looked up once: DrawMesh runs per sub-mesh.
     struct MeshUniforms {
         GLint model, normalMatrix, viewProjection, color, unlit, smoothness, hasTexture;
     } meshUniforms_{};
+    struct StrokeUniforms {
+        GLint size, points, scale, fade, color, capsule, start, direction, length, count, centres;
+    } strokeUniforms_{};
     GLuint whiteTexture_ = 0;
+    GLuint strokeVao_ = 0, strokeVbo_ = 0;
     GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     size_t quadIndexCapacity_ = 0, uiIndexCapacity_ = 0;
@@ -151,6 +177,8 @@ private:
     std::vector<float> vertexScratch_;
     std::vector<uint32_t> indexScratch_;
     std::vector<uint32_t> texelScratch_;
+    std::vector<Vec2> strokeVertices_;
+    std::vector<glm::vec4> pointScratch_;
     std::vector<QuadVertex> quads_;
     std::vector<UiVertex> uiVertices_;
     std::vector<UiBatch> uiBatches_;

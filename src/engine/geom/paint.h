@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/geom/mesh.h"
+#include "engine/geom/paint_stroke.h"
 #include "engine/geom/texture.h"
 #include "engine/scene/scene.h"
 
@@ -168,6 +169,24 @@ public:
     static constexpr double kBuildAheadSeconds = 0.35e-3;
     void Update() override;
     const PaintSurface& GetSurface() const { return surface_; }
+    // Changes with every build of the surface.
+    uint64_t GetSurfaceVersion() const { return surfaceVersion_; }
+
+    // The last strokes, for a renderer that paints its copy of the texture itself. Strokes are
+    // numbered from 1; GetStroke(n) is nullptr once stroke n is dropped for newer ones.
+    static constexpr int kKeptStrokes = 8;
+    // Set by a renderer that paints every kept stroke on its own copy of the texture, from the
+    // surface's points: stamps then keep each stroke's reach for it, and bump the texture's
+    // version without marking the texels changed (nobody would take them). A stroke kept
+    // while this is off is marked as any edit, and cannot be painted again.
+    void SetStrokesRepainted(bool on) { strokesRepainted_ = on; }
+    bool AreStrokesRepainted() const { return strokesRepainted_; }
+    uint64_t GetStrokeCount() const { return strokeCount_; }
+    const PaintStroke* GetStroke(uint64_t n) const {
+        return n == 0 || n > strokeCount_ || strokeCount_ - n >= kKeptStrokes
+                   ? nullptr
+                   : &strokes_[n % kKeptStrokes];
+    }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -199,13 +218,21 @@ private:
     std::vector<uint32_t> cellColor_;
     std::vector<uint32_t> flipScratch_;  // a stamp's flips over one cell's blocks
     // A stroke's changed region in tiles of kTile x kTile texels, one bit each, sent to the
-    // texture as a few rectangles at the end: far cheaper than merging cell by cell.
+    // texture as a few rectangles at the end: far cheaper than merging cell by cell. For a
+    // renderer that paints the strokes again, the tiles of every cell a stroke reaches instead.
     static constexpr int kTile = 8;
     void MarkTiles(const Texture::Rect& r);
-    void FlushTiles();
+    void MarkCellTiles(size_t cell);
+    // Sends the marked tiles to the texture's changed region, or to the stroke's reach, as
+    // disjoint rectangles, and clears them.
+    void FlushTiles(PaintStroke* stroke);
     std::vector<uint64_t> tileBits_;
     int tileWords_ = 0;  // per row of tiles
     int tileRowLo_ = INT32_MAX, tileRowHi_ = -1;
+    PaintStroke strokes_[kKeptStrokes];
+    uint64_t strokeCount_ = 0;
+    uint64_t surfaceVersion_ = 0;
+    bool strokesRepainted_ = false;
     uint64_t ownVersion_ = 0;  // the texture's version after our last write
     bool loggedNoMesh_ = false;
 };

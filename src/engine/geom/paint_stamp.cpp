@@ -16,7 +16,7 @@ struct CellPaint {
 };
 
 // At most this many spheres go through the cells together; longer strokes go in parts.
-constexpr size_t kStrokeSpheres = 32;
+constexpr size_t kStrokeSpheres = PaintStroke::kMaxSpheres;
 
 // A stroke whose spheres sit along one line, each within a radius of the next (the can's way
 // from one frame's spot to the next), paints what the brush sweeps moving along the segment
@@ -349,6 +349,18 @@ void FillCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pix
         }
     }
 }
+// What a renderer needs to paint the stroke again.
+void DescribeStroke(const StampBrush& br, PaintStroke& stroke) {
+    stroke.scale = br.scale;
+    stroke.radius = br.radius;
+    stroke.color = br.paint;
+    stroke.isCapsule = br.isCapsule;
+    stroke.capsuleStart = br.cap.a;
+    stroke.capsuleDirection = br.cap.u;
+    stroke.capsuleLength = br.cap.len;
+    stroke.count = br.count;
+    std::copy(br.scaled, br.scaled + br.count, stroke.centres);
+}
 }  // namespace
 
 size_t Paintable::Stamp(Vec3 worldCentre, float radius, Rgba color) {
@@ -382,10 +394,13 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
     br.clear = clearPacked_;
     br.paintIsChange = br.paint != clearPacked_;
     br.flipOnClear = br.paintIsChange ? 1u : 0u;
-    // The cells each sphere may reach; spheres off the surface's grid paint nothing.
+    // The cells each sphere may reach; spheres off the surface's grid paint nothing. A stroke a
+    // renderer paints again reaches a little further: its soft edge fades out beyond the radius.
+    const bool repainted = strokesRepainted_;
+    const float outer = repainted ? PaintStroke::OuterRadius(radius) : radius;
     int lo[kStrokeSpheres][3], hi[kStrokeSpheres][3];
     size_t spheres = 0;
-    const Vec3 half = Vec3(radius) / scale + s.reach_;
+    const Vec3 half = Vec3(outer) / scale + s.reach_;
     const Mat4 toLocal = tr.GetWorldToLocalMatrix();
     for (size_t i = 0; i < count; ++i) {
         const Vec3 w = worldCentres[i];
@@ -411,16 +426,24 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
     br.isCapsule = FitCapsule(br);
     if (texture_->GetVersion() != ownVersion_)
         ForgetUniformCells();  // edited elsewhere
+    PaintStroke& stroke = strokes_[(strokeCount_ + 1) % kKeptStrokes];
+    stroke.versionBefore = texture_->GetVersion();
+    stroke.rectCount = 0;
+    stroke.marked = !repainted;
+    stroke.complete = repainted;
     uint32_t* pixels = texture_->EditPixelsInPlace();
     const size_t total = texture_->GetPixels().size();
     size_t changed = 0;
     // One cell of the stroke: returns the texels changed and marks the tiles of the cell's
-    // rectangles when it changed any.
+    // rectangles when it changed any (or reached it, when the stroke is painted again).
     auto paintCell = [&](size_t cell, const SphereList& cellSpheres, bool inside) -> size_t {
         const uint32_t begin = s.cellStart_[cell], end = s.cellStart_[cell + 1];
         // The spray sits still for many frames: an inside cell already wholly this colour is done.
-        if (inside && cellUniform_[cell] && cellColor_[cell] == br.paint)
+        if (inside && cellUniform_[cell] && cellColor_[cell] == br.paint) {
+            if (repainted)
+                MarkCellTiles(cell);
             return 0;
+        }
         CellPaint r;
         uint32_t* flip = flipScratch_.data();
         const bool tail = s.cellTail_[cell] != 0;
@@ -452,9 +475,8 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
         } else if (r.changed != 0) {
             cellUniform_[cell] = 0;
         }
-        if (r.changed != 0)
-            for (uint32_t i = s.cellRectStart_[cell]; i < s.cellRectStart_[cell + 1]; ++i)
-                MarkTiles(s.cellRects_[i]);
+        if (r.changed != 0 || repainted)
+            MarkCellTiles(cell);
         return r.changed;
     };
     // Spheres of one stroke overlap: the cells of all their ranges are walked once, each
@@ -470,7 +492,9 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
     }
     // A capsule's segment in object space, and how far from it a cell's points may matter.
     const Vec3 segA = br.cap.a / scale, segD = br.cap.u * br.cap.len / scale;
-    const Vec3 segReach = (Vec3(br.cap.radius) / scale + s.reach_) * 1.0001f;
+    const Vec3 segReach = (Vec3(outer) / scale + s.reach_) * 1.0001f;
+    Capsule fringe = br.cap;
+    fringe.radius = outer;
     // Narrows [t0, t1] (along the segment) to where its axis coordinate is in [g0, g1].
     const Vec3 perD = Vec3(1.0f) / segD;
     auto clip = [&](int axis, float g0, float g1, float& t0, float& t1) {
@@ -541,12 +565,16 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                         br.cap.MeetBall(Vec3(ball) * scale, ball.w * br.maxScale);
                     if (meet != Capsule::Meet::kMisses)
                         changed += paintCell(cell, cellSpheres, meet == Capsule::Meet::kHolds);
+                    else if (repainted &&
+                             fringe.MeetBall(Vec3(ball) * scale, ball.w * br.maxScale) !=
+                                 Capsule::Meet::kMisses)
+                        MarkCellTiles(cell);
                     continue;
                 }
                 // The spheres whose (object-space) ellipsoid reaches the cell's points; a cell
                 // wholly inside one needs no distance test per texel.
                 const Vec3 cmin = s.cellLo_[cell], cmax = s.cellHi_[cell];
-                bool inside = false;
+                bool inside = false, inFringe = false;
                 cellSpheres.count = 0;
                 for (int i = 0; i < rowSpheres.count && !inside; ++i) {
                     const uint8_t k = rowSpheres.at[i];
@@ -554,19 +582,33 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                         continue;
                     const Vec3 c = br.centres[k];
                     Vec3 d = (glm::clamp(c, cmin, cmax) - c) * scale;
-                    if (glm::dot(d, d) > br.r2)
+                    if (glm::dot(d, d) > br.r2) {
+                        inFringe = inFringe || (repainted && glm::dot(d, d) <= outer * outer);
                         continue;
+                    }
                     Vec3 far = glm::max(glm::abs(cmin - c), glm::abs(cmax - c)) * scale;
                     inside = glm::dot(far, far) <= br.r2;
                     cellSpheres.at[cellSpheres.count++] = k;
                 }
                 if (cellSpheres.count != 0)
                     changed += paintCell(cell, cellSpheres, inside);
+                else if (inFringe)
+                    MarkCellTiles(cell);
             }
         }
     }
-    FlushTiles();
+    if (repainted) {
+        FlushTiles(&stroke);
+        if (changed != 0)
+            texture_->MarkRepainted();
+    } else {
+        FlushTiles(nullptr);
+    }
     ownVersion_ = texture_->GetVersion();
+    DescribeStroke(br, stroke);
+    stroke.surfaceVersion = surfaceVersion_;
+    stroke.versionAfter = ownVersion_;
+    ++strokeCount_;
     return changed;
 }
 

@@ -156,6 +156,7 @@ void Paintable::AfterBuild(const Mesh* mesh) {
     cellColor_.resize(cellUniform_.size());
     tileWords_ = (width_ + kTile * 64 - 1) / (kTile * 64);
     tileBits_.assign(static_cast<size_t>(tileWords_) * ((height_ + kTile - 1) / kTile), 0);
+    surfaceVersion_ = NextGeomVersion();
     ForgetUniformCells();
     builtMesh_ = mesh;
     builtVersion_ = mesh->GetVersion();
@@ -178,7 +179,12 @@ void Paintable::MarkTiles(const Texture::Rect& r) {
     }
 }
 
-void Paintable::FlushTiles() {
+void Paintable::MarkCellTiles(size_t cell) {
+    for (uint32_t i = surface_.cellRectStart_[cell]; i < surface_.cellRectStart_[cell + 1]; ++i)
+        MarkTiles(surface_.cellRects_[i]);
+}
+
+void Paintable::FlushTiles(PaintStroke* stroke) {
     // Runs of marked tiles, row by row. A run joins an open rectangle it touches from the row
     // above when the joined rectangle stays at least seven eighths marked: a few rectangles per
     // painted patch of a chart rather than one per row, for at most a seventh more texels
@@ -190,7 +196,14 @@ void Paintable::FlushTiles() {
     Open open[kOpen];
     int openCount = 0;
     auto emit = [&](const Open& o) {
-        texture_->MarkChanged({o.x0 * kTile, o.y0 * kTile, o.x1 * kTile, o.y1 * kTile});
+        const Texture::Rect r{o.x0 * kTile, o.y0 * kTile, std::min(o.x1 * kTile, width_),
+                              std::min(o.y1 * kTile, height_)};
+        if (stroke == nullptr)
+            texture_->MarkChanged(r);
+        else if (stroke->rectCount < PaintStroke::kMaxRects)
+            stroke->rects[stroke->rectCount++] = r;
+        else
+            stroke->complete = false;
     };
     for (int ty = tileRowLo_; ty <= tileRowHi_; ++ty) {
         uint64_t* row = &tileBits_[static_cast<size_t>(ty) * tileWords_];

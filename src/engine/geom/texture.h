@@ -66,6 +66,8 @@ public:
 
     // Marks a region changed (bumps the version, adds it to the dirty rectangles).
     void MarkChanged(Rect region);
+    // Bumps the version alone: for changes a renderer paints on its copy itself.
+    void MarkRepainted() { version_ = NextGeomVersion(); }
     // The region changed since the last call; the renderer takes it for partial uploads.
     DirtyRects TakeDirtyRects();
     const DirtyRects& GetDirtyRects() const { return dirty_; }
