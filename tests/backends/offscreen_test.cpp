@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "alloc_counter.h"
+#include "backends/gl/gl_renderer.h"
 #include "backends/sdl/desktop.h"
 #include "engine/base/clock.h"
 #include "engine/geom/material.h"
 #include "engine/geom/mesh_shapes.h"
+#include "engine/geom/paint.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime/app.h"
 #include "engine/scene/camera.h"
@@ -143,6 +146,115 @@ TEST_F(OffscreenTest, TransparentDrawsOverOpaqueBehindIt) {
     // Half yellow over blue: both show.
     EXPECT_GT(c.r, 90);
     EXPECT_GT(c.b, 60);
+}
+
+// The renderer paints a brush's strokes on its copy of the paint texture, from the stroke the
+// paintable kept: full colour well inside the radius (exactly the CPU texture's), about half at
+// the radius, nothing beyond the fade; no texel is sent for it. A held spray fills the fade in.
+// A change of another kind between strokes, and a clear, bring the copy back to the CPU texture
+// exactly.
+TEST_F(OffscreenTest, StrokesArePaintedOnTheCopyWithASoftEdge) {
+    constexpr int kRes = 64;
+    MeshRenderer& ball = AddBall(Rgba(1, 1, 1, 1));
+    ball.GetTransform().SetEulerAngles(Vec3(10, 30, 0));
+    ball.GetTransform().SetLocalScale(Vec3(1, 1.2f, 1));
+    Paintable& paint = ball.GetGameObject().AddComponent<Paintable>(kRes);
+    ASSERT_TRUE(paint.EnsureBuilt());
+    backend_->Render(scene_);  // the back end's context is current from here on
+    GlRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.Init(&error)) << error;
+    renderer.Render(scene_, kW, kH);
+    EXPECT_TRUE(paint.AreStrokesRepainted());
+
+    Texture& tex = *paint.GetTexture();
+    const PaintSurface& s = paint.GetSurface();
+    const Rgba coral(0.95f, 0.45f, 0.35f, 1);
+    const uint32_t packed = Texture::Pack(coral), white = Texture::Pack(Rgba(1, 1, 1, 1));
+    constexpr float kRadius = 0.5f;
+    std::vector<Vec3> line;
+    for (int k = 0; k < 9; ++k)
+        line.push_back(Vec3(-0.8f + 0.2f * k, 0.3f, -0.95f));
+    auto channel = [](uint32_t texel, int c) { return int(texel >> (8 * c) & 0xffu); };
+    // How far each surface texel is from the stroke: the CPU texture is painted inside it.
+    auto distances = [&] {
+        const PaintStroke& stroke = *paint.GetStroke(paint.GetStrokeCount());
+        std::vector<float> d(size_t(kRes) * kRes, INFINITY);
+        for (size_t i = 0; i < s.GetTexelCount(); ++i) {
+            const Vec3 q = s.GetPoint(i) * stroke.scale - stroke.capsuleStart;
+            const float t =
+                std::clamp(glm::dot(q, stroke.capsuleDirection), 0.0f, stroke.capsuleLength);
+            d[s.GetTexelIndex(i)] = glm::length(q - stroke.capsuleDirection * t);
+        }
+        return d;
+    };
+    const float inner = PaintStroke::InnerRadius(kRadius),
+                outer = PaintStroke::OuterRadius(kRadius);
+    paint.Stamp(line.data(), line.size(), kRadius, coral);
+    ASSERT_TRUE(paint.GetStroke(paint.GetStrokeCount())->isCapsule);
+    renderer.Render(scene_, kW, kH);
+    EXPECT_EQ(renderer.GetStats().strokesPainted, 1);
+    std::vector<uint32_t> gpu;
+    ASSERT_TRUE(renderer.ReadBack(tex, &gpu));
+    const std::vector<float> d = distances();
+    int core = 0, beyond = 0, half = 0, wrong = 0;
+    std::vector<size_t> fade;
+    for (size_t t = 0; t < gpu.size(); ++t) {
+        if (d[t] < inner * 0.98f) {
+            ++core;
+            wrong += gpu[t] != packed || tex.GetPixels()[t] != packed;
+        } else if (d[t] > outer * 1.02f) {
+            ++beyond;
+            wrong += gpu[t] != tex.GetPixels()[t];
+        } else if (d[t] > inner * 1.02f && d[t] < outer * 0.98f) {
+            fade.push_back(t);
+            // White fading to coral: the green channel falls from 255 towards 115.
+            const int g = channel(gpu[t], 1);
+            wrong += g <= 115 || g >= 255;
+            if (std::abs(d[t] - kRadius) < 0.02f * kRadius) {
+                ++half;
+                wrong += std::abs(g - (255 + 115) / 2) > 20;
+                // Counted as painted within the radius, and not beyond it.
+                wrong += tex.GetPixels()[t] != (d[t] <= kRadius ? packed : white);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(core, 100);
+    EXPECT_GT(beyond, 100);
+    EXPECT_GT(half, 5);
+    ASSERT_GT(fade.size(), 20u);
+
+    // Held for a while: the fade fills in towards the colour, the core stays exact.
+    std::vector<uint32_t> once = gpu;
+    for (int i = 0; i < 30; ++i) {
+        paint.Stamp(line.data(), line.size(), kRadius, coral);
+        renderer.Render(scene_, kW, kH);
+        EXPECT_EQ(renderer.GetStats().textureUploadBytes, 0u);
+    }
+    ASSERT_TRUE(renderer.ReadBack(tex, &gpu));
+    int filled = 0;
+    for (size_t t : fade)
+        filled += channel(gpu[t], 1) < channel(once[t], 1);
+    EXPECT_GT(filled, int(fade.size()) * 9 / 10);
+
+    // A change of another kind between two strokes: the copy is the CPU texture again.
+    paint.Stamp(Vec3(0, -0.9f, -0.5f), 0.3f, Rgba(0.2f, 0.3f, 0.9f, 1));
+    tex.SetPixel(1, 1, Rgba(0, 1, 0, 1));
+    paint.Stamp(Vec3(0.5f, 0.5f, 0.5f), 0.3f, Rgba(0.2f, 0.3f, 0.9f, 1));
+    renderer.Render(scene_, kW, kH);
+    EXPECT_EQ(renderer.GetStats().strokesPainted, 0);
+    auto differing = [&](const std::vector<uint32_t>& cpu) {
+        EXPECT_TRUE(renderer.ReadBack(tex, &gpu));
+        size_t n = 0;
+        for (size_t t = 0; t < gpu.size(); ++t)
+            n += gpu[t] != cpu[t];
+        return n;
+    };
+    EXPECT_EQ(differing(tex.GetPixels()), 0u);
+    paint.Clear(Rgba(1, 1, 1, 1));
+    renderer.Render(scene_, kW, kH);
+    EXPECT_EQ(differing(std::vector<uint32_t>(gpu.size(), white)), 0u);
 }
 
 // Once every mesh, texture and particle list has its GPU copy and its capacity, a frame of the

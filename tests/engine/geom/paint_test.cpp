@@ -217,6 +217,120 @@ TEST(Paint, LineStrokesPaintWhatTheBrushSweeps) {
     }
 }
 
+// A kept stroke's distance from a surface point (object space), as a renderer that paints it
+// again works it out.
+float StrokeDistance(const PaintStroke& s, Vec3 point) {
+    const Vec3 q = point * s.scale;
+    if (s.isCapsule) {
+        const Vec3 d = q - s.capsuleStart;
+        const float t = std::clamp(glm::dot(d, s.capsuleDirection), 0.0f, s.capsuleLength);
+        return glm::length(d - s.capsuleDirection * t);
+    }
+    float nearest = INFINITY;
+    for (int i = 0; i < s.count; ++i)
+        nearest = std::min(nearest, glm::distance(q, s.centres[i]));
+    return nearest;
+}
+
+// With a renderer painting the strokes again, each stamp keeps what it needs: the stroke's
+// shape agrees with the texels the stamp painted, its rectangles are disjoint and hold every
+// texel its fade reaches, and the texture's version moves without any texel marked changed.
+// Line strokes, zigzags, one spot and a stretched, turned head; then the numbering.
+TEST(Paint, KeptStrokesDescribeWhatTheyPainted) {
+    struct Case {
+        int count;
+        float zigzag;  // in radii: 0 is a line
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {17, 0, Vec3(1)},
+        {6, 0.2f, Vec3(1)},
+        {1, 0, Vec3(1)},
+        {12, 0, Vec3(1.4f, 0.8f, 1)},
+        {9, 0.3f, Vec3(1, 1.3f, 1)},
+    };
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-1, 1);
+    int n = 0;
+    for (const Case& c : cases) {
+        Head h(96);
+        h.obj.GetTransform().SetEulerAngles(Vec3(-20, 40, 10));
+        h.obj.GetTransform().SetLocalScale(c.scale);
+        h.paint->SetStrokesRepainted(true);
+        h.paint->EnsureBuilt();
+        Texture& tex = *h.paint->GetTexture();
+        const PaintSurface& s = h.paint->GetSurface();
+        for (int pass = 0; pass < 4; ++pass, ++n) {
+            const float radius = 0.1f + 0.05f * (pass % 3);
+            const Vec3 from = h.obj.GetTransform().TransformPoint(
+                glm::normalize(Vec3(u(rng), u(rng), u(rng))) * 0.5f);  // on the surface
+            const Vec3 dir = glm::normalize(Vec3(u(rng), u(rng), u(rng)));
+            const Vec3 side = glm::normalize(glm::cross(dir, Vec3(0.3f, 1, 0.2f)));
+            std::vector<Vec3> centres;
+            for (int k = 0; k < c.count; ++k)
+                centres.push_back(from + dir * (0.5f * radius * k) +
+                                  side * (k % 2 == 1 ? c.zigzag * radius : 0.0f));
+            const Rgba colour = pass % 2 == 0 ? kRed : Rgba(0, 0, 1, 1);
+            tex.TakeDirtyRects();
+            const uint64_t before = tex.GetVersion();
+            const std::vector<uint32_t> old = tex.GetPixels();
+            const size_t changed = h.paint->Stamp(centres.data(), centres.size(), radius, colour);
+            const PaintStroke* stroke = h.paint->GetStroke(h.paint->GetStrokeCount());
+            ASSERT_NE(stroke, nullptr);
+            EXPECT_EQ(stroke->isCapsule, c.zigzag == 0) << "stroke " << n;
+            EXPECT_FALSE(stroke->marked);
+            EXPECT_TRUE(stroke->complete);
+            EXPECT_TRUE(tex.GetDirtyRects().IsEmpty()) << "nothing is marked changed";
+            EXPECT_EQ(stroke->versionBefore, before);
+            EXPECT_EQ(stroke->versionAfter, tex.GetVersion());
+            EXPECT_EQ(tex.GetVersion() != before, changed != 0);
+            EXPECT_EQ(stroke->color, Texture::Pack(colour));
+            for (int i = 0; i < stroke->rectCount; ++i)
+                for (int j = i + 1; j < stroke->rectCount; ++j) {
+                    const Texture::Rect& a = stroke->rects[i];
+                    const Texture::Rect& b = stroke->rects[j];
+                    ASSERT_TRUE(a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0)
+                        << "stroke " << n << ": rectangles " << i << " and " << j << " overlap";
+                }
+            const uint32_t paint = Texture::Pack(colour);
+            const float outer = PaintStroke::OuterRadius(radius);
+            size_t wrong = 0, uncovered = 0, fringe = 0;
+            for (size_t i = 0; i < s.GetTexelCount(); ++i) {
+                const float d = StrokeDistance(*stroke, s.GetPoint(i));
+                const uint32_t t = s.GetTexelIndex(i);
+                const uint32_t now = tex.GetPixels()[t];
+                if (std::abs(d - radius) > 1e-4f * radius &&
+                    (d < radius ? now != paint : now != old[t]))
+                    ++wrong;
+                if (d >= outer * 0.9999f)
+                    continue;
+                fringe += d > radius;
+                const int x = static_cast<int>(t % 96), y = static_cast<int>(t / 96);
+                uncovered += std::none_of(stroke->rects, stroke->rects + stroke->rectCount,
+                                          [&](const Texture::Rect& r) {
+                                              return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+                                          });
+            }
+            EXPECT_EQ(wrong, 0u) << "stroke " << n << ": the shape differs from the paint";
+            EXPECT_EQ(uncovered, 0u) << "stroke " << n << ": a texel it reaches is left out";
+            EXPECT_GT(fringe, 0u) << "stroke " << n;
+        }
+    }
+    // Numbering: the last kKeptStrokes are kept; strokes painted without a renderer to paint
+    // them are marked changed as any edit, and cannot be painted again.
+    Head h(32);
+    for (int k = 0; k < Paintable::kKeptStrokes + 3; ++k)
+        h.paint->Stamp(Vec3(0.5f, 0, 0), 0.2f, k % 2 ? kRed : kWhite);
+    const uint64_t last = h.paint->GetStrokeCount();
+    EXPECT_EQ(last, uint64_t(Paintable::kKeptStrokes + 3));
+    EXPECT_EQ(h.paint->GetStroke(last - Paintable::kKeptStrokes), nullptr);
+    EXPECT_NE(h.paint->GetStroke(last - Paintable::kKeptStrokes + 1), nullptr);
+    EXPECT_EQ(h.paint->GetStroke(last + 1), nullptr);
+    EXPECT_TRUE(h.paint->GetStroke(last)->marked);
+    EXPECT_FALSE(h.paint->GetStroke(last)->complete);
+    EXPECT_FALSE(h.paint->GetTexture()->GetDirtyRects().IsEmpty());
+}
+
 // Every stamp against a plain paint of each surface point: the same texels change, the return
 // value counts them, the dirty rectangle holds them and the counter follows. The stamps mix
 // brushes wholly inside the head, cutting its surface, the clear colour and a turned object.
