@@ -258,11 +258,11 @@ TEST_F(OffscreenTest, StrokesArePaintedOnTheCopyWithASoftEdge) {
 }
 
 // Once every mesh, texture and particle list has its GPU copy and its capacity, a frame of the
-// room's kinds of things (a textured lit ball, its shadow, a spray, UI with text) takes nothing
-// from our heap.
+// room's kinds of things (a lit ball with a paint texture and its shadow, a spray painting a
+// stroke on it, UI with text) takes nothing from our heap.
 TEST_F(OffscreenTest, WarmFramesAllocateNothing) {
     MeshRenderer& ball = AddBall(Rgba(1, 1, 1, 1));
-    ball.GetMaterial().SetTexture(std::make_shared<Texture>(16, 16, Rgba(0.9f, 0.6f, 0.5f, 1)));
+    Paintable& paint = ball.GetGameObject().AddComponent<Paintable>(64);
     ball.GetGameObject().AddComponent<BlobShadow>().groundHeight = -1.2f;
     SceneObject& can = scene_.CreateObject("Spray");
     can.GetTransform().SetPosition(Vec3(1.5f, 1, -1));
@@ -277,12 +277,19 @@ TEST_F(OffscreenTest, WarmFramesAllocateNothing) {
     label.AddComponent<Image>().sprite = Sprite::MakePanel("Pill", 40, true);
     label.AddComponent<Text>().text = "Spray the head!";
 
+    int n = 0;
     auto frame = [&] {
         Time::Advance(Time::kSimulatedFrame);
+        const Vec3 spots[3] = {Vec3(-0.3f, 0.1f * float(n % 9), -0.9f),
+                               Vec3(0, 0.1f * float(n % 9), -0.9f),
+                               Vec3(0.3f, 0.1f * float(n % 9), -0.9f)};
+        paint.Stamp(spots, 3, 0.3f,
+                    n++ % 2 ? Rgba(0.9f, 0.4f, 0.3f, 1) : Rgba(0.3f, 0.4f, 0.9f, 1));
         backend_->Render(scene_);
     };
     for (int i = 0; i < 90; ++i)  // the spray's particles live up to 0.8 s
         frame();
+    ASSERT_TRUE(paint.AreStrokesRepainted());
     const long before = AllocCounter::Count();
     for (int i = 0; i < 30; ++i)
         frame();
