@@ -1,15 +1,16 @@
 // The web build in headless Chromium on a phone-sized page with touch: it fills the screen
 // and draws the game (again after a lost GL context), the task panel's OK and the
 // box-to-sphere step are played with real touches, the settings survive a reload (a broken
-// settings file is kept aside), a missing WebGL2 is said plainly, and a wide screen gets the
-// game letterboxed and played by mouse and keys. The figures (download size, time to first
-// frame, frame time) are printed as measured.
+// settings file is kept aside), a missing WebGL2 is said plainly, a wide screen gets the
+// game letterboxed and played by mouse and keys, and the first level played by touch up to
+// its painting step shows the paint on the head. The figures (download size, time to first
+// frame, frame time, the painted share) are printed as measured.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { resolve } from 'node:path';
-import { start, stop, open, firstFrame, state, until, waitFrames, button, tapButton, Finger,
+import { start, stop, open, firstFrame, state, until, waitFrames, button, tapButton, Finger, toPage,
          look, phone, buildDir } from './support.mjs';
 
 let env;
@@ -243,6 +244,84 @@ test('a phone at three times the density draws the game at most 1920 pixels tall
     assert.deepEqual(backing, [1170, 2532]);
     const s = await state(page);
     assert.deepEqual(s.screen, [887, 1920]);
+  } finally {
+    await context.close();
+  }
+});
+
+// A world point on the game's screen (pixels from the bottom left), through the camera as the
+// state gives it (looking along +z, unturned).
+function project(s, p) {
+  const c = s.camera.position, f = (s.screen[1] / 2) / Math.tan((s.camera.fieldOfView * Math.PI) / 360);
+  const z = p[2] - c[2];
+  return [s.screen[0] / 2 + ((p[0] - c[0]) / z) * f, s.screen[1] / 2 + ((p[1] - c[1]) / z) * f];
+}
+
+test('a level played by touch to the painting step, where the spray paints the head', async () => {
+  const context = await env.browser.newContext(phone);
+  try {
+    const page = await open(context, env.url + '?seed=3');
+    const finger = await Finger.on(page);
+    await until(page, 'the task panel to open', (s) => s.ui.taskPanel.active && s.ui.taskPanelOkButton.alpha === 1);
+    await tapButton(finger, 'taskPanelOkButton');
+    await until(page, 'play to start', (s) => s.controller.started);
+    const pressDone = async (step) => {
+      const shown = await until(page, 'the step-done button', (s) => s.ui.stepDoneButton && s.ui.stepDoneButton.active, 30000);
+      assert.equal(shown.GameData.CurStep, step);
+      let done = null;
+      for (let i = 0; i < 100 && !done; i++) {
+        done = await button(page, 'stepDoneButton');
+        if (!done) await waitFrames(page, 1);
+      }
+      await finger.tap(done);
+      await until(page, 'the next step', (s) => s.GameData.CurStep === step + 1 && s.controller.started, 30000);
+    };
+    // The lump squeezed round, then every point dragged onto its target.
+    for (let i = 0; i < 3; i++) {
+      await finger.drag({ x: 195, y: 150 }, { x: 195, y: 600 }, 8);
+      await finger.drag({ x: 195, y: 600 }, { x: 195, y: 150 }, 8);
+    }
+    await pressDone(0);
+    let s = await state(page);
+    assert.deepEqual(s.camera.rotation, [0, 0, 0]);
+    for (const point of s.face.views[s.face.CurView].deformationPoints) {
+      const from = await toPage(page, point.screen[0], point.screen[1]);
+      const to = await toPage(page, ...project(s, point.targetPos));
+      await finger.drag(from, to, 10);
+    }
+    await pressDone(1);
+    // A colour, then the finger held at the right so the head turns, sweeping up and down.
+    s = await until(page, 'the colour buttons', (s) => Object.keys(s.ui).some((n) => n.startsWith('PaintColorButton')));
+    await tapButton(finger, Object.keys(s.ui).find((n) => n.startsWith('PaintColorButton')));
+    s = await until(page, 'the colour chosen', (s) => s.controller.colorChoosed);
+    const colour = s.GameData.CurrentColor.slice(0, 3);
+    const x = 390 * 0.88;
+    await finger.down({ x, y: 250 });
+    for (let sweep = 0; sweep < 6; sweep++) {
+      for (let i = 1; i <= 12; i++) {
+        const t = sweep % 2 === 0 ? i / 12 : 1 - i / 12;
+        await finger.move({ x, y: 250 + 250 * t });
+        await waitFrames(page, 1);
+      }
+    }
+    s = await state(page);
+    await finger.up();
+    assert.ok(s.face.paintRatio > 0.2, `painted only ${s.face.paintRatio}`);
+    // The paint is drawn on the GPU copy of the head's texture: it shows on the head, in the
+    // colour chosen, on both sides of the can.
+    const head = s.face.views[s.face.CurView].screen;
+    const points = [];
+    for (const [dx, dy] of [[-0.2, 0.06], [0.2, 0.06], [-0.16, -0.05], [0.16, -0.05]])
+      points.push(await toPage(page, head[0] + dx * s.screen[0], head[1] + dy * s.screen[1]));
+    const seen = await look(page, points);
+    const strongest = colour.indexOf(Math.max(...colour)), weakest = colour.indexOf(Math.min(...colour));
+    const painted = seen.at.filter((p) => p[strongest] > p[weakest] + 40);
+    figure(`painted share ${s.face.paintRatio.toFixed(3)}; pixels on the head ${JSON.stringify(seen.at)} ` +
+           `for the colour ${JSON.stringify(colour)}`);
+    assert.ok(painted.length >= 2, `the head does not show the paint: ${JSON.stringify(seen.at)} ` +
+              `for ${JSON.stringify(colour)}\n${page.log.join('\n')}`);
+    assert.ok(!page.log.some((l) => l.includes('cannot be drawn into')),
+              `the strokes were sent as texels, not painted on the GPU:\n${page.log.join('\n')}`);
   } finally {
     await context.close();
   }
