@@ -225,8 +225,8 @@ BENCHMARK(BM_IdleFrameOffscreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The heaviest spray frame in the room, drawn: 17 spots half a brush radius apart right across
 // the head's 512 x 512 paint (the game's brush, a third of the head wide), the colour flipping
 // every frame, then the frame rendered, the renderer painting the stroke on its copy of the
-// texture. Arg 1: with the (software) GPU's work. Compare with BM_IdleFrameOffscreen for what
-// the stroke adds.
+// texture. Arg 1: with the (software) GPU's work. "paint us" is the renderer's own time on the
+// paint texture (the GL calls for the stroke), "upload B" what it sent of textures.
 void BM_SprayFrameOffscreen(benchmark::State& state) {
     Fixture& f = GetFixture();
     if (!f.backend) {
@@ -244,6 +244,10 @@ void BM_SprayFrameOffscreen(benchmark::State& state) {
         std::string error;
         return r->Init(&error) ? r : nullptr;
     }();
+    if (head == nullptr || renderer == nullptr) {
+        state.SkipWithError("no head in the room, or no renderer");
+        return;
+    }
     Paintable* paint = head->GetComponent<Paintable>();
     if (paint == nullptr) {
         paint = &head->AddComponent<Paintable>(512);

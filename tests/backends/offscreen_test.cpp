@@ -257,6 +257,55 @@ TEST_F(OffscreenTest, StrokesArePaintedOnTheCopyWithASoftEdge) {
     EXPECT_EQ(differing(std::vector<uint32_t>(gpu.size(), white)), 0u);
 }
 
+// Filtering at a chart's edge reads the texels just off it: the copy paints them as their
+// neighbours on the chart, and no texel further out.
+TEST_F(OffscreenTest, TexelsJustOffAChartArePaintedToo) {
+    constexpr int kRes = 32;
+    SceneObject& card = scene_.CreateObject("Card");
+    auto mesh = std::make_shared<Mesh>(MeshShapes::BuildPlane(2, 2, 1, 1));
+    std::vector<Vec2> uvs = mesh->GetUVs();
+    for (Vec2& uv : uvs)
+        uv = Vec2(0.25f) + uv * 0.5f;  // the chart in the middle of the texture
+    mesh->SetUVs(uvs);
+    card.AddComponent<MeshFilter>(mesh);
+    card.AddComponent<MeshRenderer>(std::vector<Material>{Material("Card", Rgba(1, 1, 1, 1))});
+    Paintable& paint = card.AddComponent<Paintable>(kRes);
+    ASSERT_TRUE(paint.EnsureBuilt());
+    backend_->Render(scene_);
+    GlRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.Init(&error)) << error;
+    renderer.Render(scene_, kW, kH);
+    const Rgba teal(0.1f, 0.7f, 0.6f, 1);
+    paint.Stamp(Vec3(0), 5.0f, teal);  // the whole card, well inside
+    renderer.Render(scene_, kW, kH);
+    std::vector<uint32_t> gpu;
+    ASSERT_TRUE(renderer.ReadBack(*paint.GetTexture(), &gpu));
+    const std::vector<uint8_t>& on = paint.GetSurface().GetCoverage();
+    auto near = [&](int x, int y, int by) {
+        for (int dy = -by; dy <= by; ++dy)
+            for (int dx = -by; dx <= by; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < kRes && ny < kRes && on[size_t(ny) * kRes + nx])
+                    return true;
+            }
+        return false;
+    };
+    int beside = 0, wrong = 0;
+    for (int y = 0; y < kRes; ++y)
+        for (int x = 0; x < kRes; ++x) {
+            const size_t t = size_t(y) * kRes + x;
+            if (on[t])
+                wrong += gpu[t] != Texture::Pack(teal);
+            else if (near(x, y, 1))
+                ++beside, wrong += gpu[t] != Texture::Pack(teal);
+            else
+                wrong += gpu[t] != Texture::Pack(Rgba(1, 1, 1, 1));
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(beside, 4 * 14);
+}
+
 // Once every mesh, texture and particle list has its GPU copy and its capacity, a frame of the
 // room's kinds of things (a lit ball with a paint texture and its shadow, a spray painting a
 // stroke on it, UI with text) takes nothing from our heap.

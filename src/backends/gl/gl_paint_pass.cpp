@@ -100,14 +100,35 @@ bool GlRenderer::HasUnmarkedStrokes(const Paintable& paintable, const GpuTexture
 }
 
 // The surface point of every texel, as the paintable's surface holds them now: false when that
-// surface is not built.
+// surface is not built. A texel just off the surface takes its neighbour's point: bilinear
+// filtering at a chart's edge reads it, and it would otherwise show as a thin unpainted line.
 bool GlRenderer::MakePoints(const Paintable& paintable, GpuTexture& gpu) {
     const PaintSurface& surface = paintable.GetSurface();
-    if (!surface.IsBuilt() || surface.GetWidth() != gpu.width || surface.GetHeight() != gpu.height)
+    const int w = gpu.width, h = gpu.height;
+    if (!surface.IsBuilt() || surface.GetWidth() != w || surface.GetHeight() != h)
         return false;
-    pointScratch_.assign(size_t(gpu.width) * size_t(gpu.height), glm::vec4(0));
+    pointScratch_.assign(size_t(w) * size_t(h), glm::vec4(0));
     for (size_t i = 0; i < surface.GetTexelCount(); ++i)
         pointScratch_[surface.GetTexelIndex(i)] = glm::vec4(surface.GetPoint(i), 1.0f);
+    // w = 2 marks a borrowed point, so borrowing goes one texel out and no further.
+    static constexpr int kNear[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                        {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            glm::vec4& p = pointScratch_[size_t(y) * w + x];
+            if (p.w != 0.0f)
+                continue;
+            for (const auto& d : kNear) {
+                const int nx = x + d[0], ny = y + d[1];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    continue;
+                const glm::vec4& q = pointScratch_[size_t(ny) * w + nx];
+                if (q.w == 1.0f) {
+                    p = glm::vec4(Vec3(q), 2.0f);
+                    break;
+                }
+            }
+        }
     if (gpu.points == 0)
         glGenTextures(1, &gpu.points);
     glBindTexture(GL_TEXTURE_2D, gpu.points);

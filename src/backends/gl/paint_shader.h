@@ -17,7 +17,7 @@ void main() {
 inline constexpr const char* kStrokeFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2D;
-uniform sampler2D uPoints;  // xyz: the texel's surface point; w: 1 on the surface, 0 off it
+uniform sampler2D uPoints;  // xyz: the texel's surface point (or its neighbour's); w: 0 none
 uniform vec3 uScale;        // the object's: distances are taken in scaled object space
 uniform vec2 uFade;         // where the colour starts to fade, and where it is gone
 uniform vec3 uColor;

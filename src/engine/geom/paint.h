@@ -7,6 +7,7 @@
 //              [x] texels kept in a grid of cells, so a stamp visits only nearby texels
 //              [x] world-space brush on a moving, turning, scaled object  [x] masks from a mesh
 //              [x] painted ratio kept incrementally (cheap to read every frame)  [x] clearing
+//              [x] the last strokes kept, for a renderer that paints them with a soft edge
 //
 // Registry: paintables, counters and brushes that are enabled in a scene register themselves;
 // PaintService reads the painted ratio over every counter and clears paintables. A stamp

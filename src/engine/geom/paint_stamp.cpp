@@ -349,6 +349,7 @@ void FillCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pix
         }
     }
 }
+
 // What a renderer needs to paint the stroke again.
 void DescribeStroke(const StampBrush& br, PaintStroke& stroke) {
     stroke.scale = br.scale;
