@@ -257,6 +257,19 @@ TEST_F(OffscreenTest, StrokesArePaintedOnTheCopyWithASoftEdge) {
     EXPECT_EQ(differing(std::vector<uint32_t>(gpu.size(), white)), 0u);
 }
 
+// The frame that paints the first stroke (and makes the texture's frame buffer) is drawn
+// where the frame goes, and shows the stroke.
+TEST_F(OffscreenTest, TheFirstStrokeShowsInItsFrame) {
+    MeshRenderer& ball = AddBall(Rgba(1, 1, 1, 1));
+    Paintable& paint = ball.GetGameObject().AddComponent<Paintable>(64);
+    ASSERT_TRUE(paint.EnsureBuilt());
+    glm::ivec3 before = RenderAndCapture().At(kW / 2, kH / 2);
+    EXPECT_GT(before.g, 150) << "white clay";
+    paint.Stamp(Vec3(0), 2.0f, Rgba(0.9f, 0.1f, 0.1f, 1));
+    glm::ivec3 painted = RenderAndCapture().At(kW / 2, kH / 2);
+    EXPECT_GT(painted.r, painted.g + 80) << "the ball is red in the frame of the stroke";
+}
+
 // Filtering at a chart's edge reads the texels just off it: the copy paints them as their
 // neighbours on the chart, and no texel further out.
 TEST_F(OffscreenTest, TexelsJustOffAChartArePaintedToo) {

@@ -74,11 +74,13 @@ bool GlRenderer::CanPaintStrokes(const Paintable& paintable, const Texture& text
     if (version != texture.GetVersion())
         return false;
     if (gpu.framebuffer == 0) {
+        GLint bound = 0;  // the frame's own, bound again after
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         glGenFramebuffers(1, &gpu.framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, gpu.framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.id, 0);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
         if (!complete) {
             Log::Write("renderer: a paint texture cannot be drawn into; it is uploaded instead");
             gpu.cannotPaint = true;
