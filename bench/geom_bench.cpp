@@ -291,7 +291,7 @@ void BM_SprayFrame(benchmark::State& state) {
         upload += static_cast<int64_t>(paint.GetTexture()->TakeDirtyRects().GetArea() * 4);
         const PaintStroke* stroke = paint.GetStroke(paint.GetStrokeCount());
         rects += stroke->rectCount;
-        incomplete += stroke->complete ? 0 : 1;
+        incomplete += paint.AreStrokesRepainted() && !stroke->complete ? 1 : 0;
         ++i;
     }
     state.counters["texels/frame"] =
