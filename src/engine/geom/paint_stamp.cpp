@@ -30,12 +30,16 @@ struct Capsule {
     float radius = 0;
 
     enum class Meet { kMisses, kHolds, kCuts };
-    // Where a ball meets the capsule: out of it, wholly inside, or across its edge.
-    Meet MeetBall(Vec3 m, float r) const {
+    // The squared distance of a point from the segment.
+    float Distance2(Vec3 m) const {
         const Vec3 d = m - a;
         const float t = std::clamp(glm::dot(d, u), 0.0f, len);
         const Vec3 e = d - u * t;
-        const float seg2 = glm::dot(e, e);
+        return glm::dot(e, e);
+    }
+    // Where a ball of radius r, its centre seg2 from the segment, meets the capsule: out of it,
+    // wholly inside, or across its edge.
+    Meet MeetBall(float seg2, float r) const {
         const float out = radius + r, in = radius - r;
         if (seg2 > out * out * 1.00001f)
             return Meet::kMisses;
@@ -562,13 +566,12 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                 if (br.isCapsule) {
                     // The ball around the cell's box against the capsule.
                     const glm::vec4 ball = s.cellBall_[cell];
-                    const Capsule::Meet meet =
-                        br.cap.MeetBall(Vec3(ball) * scale, ball.w * br.maxScale);
+                    const float seg2 = br.cap.Distance2(Vec3(ball) * scale);
+                    const Capsule::Meet meet = br.cap.MeetBall(seg2, ball.w * br.maxScale);
                     if (meet != Capsule::Meet::kMisses)
                         changed += paintCell(cell, cellSpheres, meet == Capsule::Meet::kHolds);
                     else if (repainted &&
-                             fringe.MeetBall(Vec3(ball) * scale, ball.w * br.maxScale) !=
-                                 Capsule::Meet::kMisses)
+                             fringe.MeetBall(seg2, ball.w * br.maxScale) != Capsule::Meet::kMisses)
                         MarkCellTiles(cell);
                     continue;
                 }
