@@ -110,8 +110,15 @@ bool GlRenderer::MakePoints(const Paintable& paintable, GpuTexture& gpu) {
     if (!surface.IsBuilt() || surface.GetWidth() != w || surface.GetHeight() != h)
         return false;
     pointScratch_.assign(size_t(w) * size_t(h), glm::vec4(0));
-    for (size_t i = 0; i < surface.GetTexelCount(); ++i)
-        pointScratch_[surface.GetTexelIndex(i)] = glm::vec4(surface.GetPoint(i), 1.0f);
+    // Block by block: a block's texels are neighbours in the texture.
+    const PaintSurface::BlockTexels* blocks = surface.GetBlocks();
+    const PaintSurface::BlockPoints* points = surface.GetBlockPoints();
+    const size_t total = pointScratch_.size();
+    for (size_t b = 0; b < surface.GetBlockCount(); ++b)
+        for (uint32_t k = 0; k < PaintSurface::kLanes; ++k)
+            if ((blocks[b].lanes >> k & 1u) && blocks[b].first + k < total)
+                pointScratch_[blocks[b].first + k] =
+                    glm::vec4(points[b].x[k], points[b].y[k], points[b].z[k], 1.0f);
     // w = 2 marks a borrowed point, so borrowing goes one texel out and no further.
     static constexpr int kNear[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
                                         {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};

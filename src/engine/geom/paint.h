@@ -94,6 +94,7 @@ public:
     uint32_t GetTexelIndex(size_t i) const {
         return blocks_[order_[i] / kLanes].first + order_[i] % kLanes;
     }
+    size_t GetBlockCount() const { return blocks_.size(); }
     const BlockTexels* GetBlocks() const { return blocks_.data(); }
     const BlockPoints* GetBlockPoints() const { return blockPoints_.data(); }
     const glm::vec4* GetBlockSpheres() const { return blockSphere_.data(); }
