@@ -335,6 +335,45 @@ TEST_F(PaintingStepTest, ASprayFrameSendsOnlyThePaintedRectangle) {
     EXPECT_GT(sumBytes, 0u);
 }
 
+// With a renderer painting the strokes on the GPU, as the game's GL renderer does, a spray frame
+// marks no texel changed (nothing is uploaded), keeps its stroke whole for the renderer, and the
+// head still gets painted and counted.
+TEST_F(PaintingStepTest, ASprayFramePaintedOnTheGpuSendsNothing) {
+    ReachPainting();
+    Pick();
+    Paintable& paintable = *PaintService::GetFirstPaintable();
+    paintable.SetStrokesRepainted(true);  // what the renderer says once it has the texture
+    Texture& tex = *paintable.GetTexture();
+    tex.TakeDirtyRects();
+    Spray& can = *Can();
+    using Clock = std::chrono::steady_clock;
+    size_t marked = 0, incomplete = 0, frames = 0;
+    double maxMicros = 0, sumMicros = 0;
+    uint64_t seen = paintable.GetStrokeCount();
+    SweepTurns(1, 8.0f, [&] {
+        marked += tex.TakeDirtyRects().GetArea();
+        for (; seen < paintable.GetStrokeCount(); ++seen)
+            incomplete += !paintable.GetStroke(seen + 1)->complete;
+        ++frames;
+        const auto t0 = Clock::now();
+        can.Aim();
+        if (can.paintSphere->active)
+            can.paintSphere->StampNow();
+        const float ratio = PaintService::GetPaintedRatio();
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        maxMicros = std::max(maxMicros, us);
+        sumMicros += us;
+        EXPECT_GE(ratio, 0.0f);
+    });
+    std::printf(
+        "[ figure ] strokes painted on the GPU: aim + stamps + ratio mean %.1f us, max %.1f "
+        "us\n",
+        sumMicros / double(frames), maxMicros);
+    EXPECT_EQ(marked, 0u) << "texels were marked changed, to be uploaded";
+    EXPECT_EQ(incomplete, 0u);
+    EXPECT_GT(PaintService::GetPaintedRatio(), 0.3f);
+}
+
 // Sculpted heads come out narrower, wider, taller or flatter than the ball, and players sweep
 // at their own pace: every one of them still gets the head painted in two turns.
 struct HeadCase {
