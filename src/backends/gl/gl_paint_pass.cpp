@@ -11,6 +11,8 @@
 
 namespace Kelvara {
 
+static_assert(PaintStroke::kMaxSpheres == 32, "the stroke shader holds 32 centres");
+
 void GlRenderer::DeleteGpuTexture(const GpuTexture& gpu) {
     glDeleteTextures(1, &gpu.id);
     glDeleteTextures(1, &gpu.points);
