@@ -55,7 +55,8 @@ void GlRenderer::UpdatePaintTextures() {
 
 // Whether the copy, as it is, becomes the texture by painting the new strokes: each was kept
 // whole, follows the one before with no other change between, and is opaque (the copy blends
-// colour, and keeps its alpha where a stroke is opaque).
+// colour, and keeps its alpha where a stroke is opaque). Makes what painting them needs (the
+// points, the frame buffer) on the way.
 bool GlRenderer::CanPaintStrokes(const Paintable& paintable, const Texture& texture,
                                  GpuTexture& gpu) {
     if (gpu.strokes == paintable.GetStrokeCount() || gpu.cannotPaint ||
@@ -67,9 +68,10 @@ bool GlRenderer::CanPaintStrokes(const Paintable& paintable, const Texture& text
         if (stroke == nullptr || stroke->marked || !stroke->complete ||
             stroke->versionBefore != version || (stroke->color >> 24) != 0xffu)
             return false;
-        if (stroke->surfaceVersion != gpu.pointsVersion && !MakePoints(paintable, gpu))
-            return false;
-        if (stroke->surfaceVersion != gpu.pointsVersion)
+        // Points are made for the surface as it is now, so only for strokes painted on it.
+        if (stroke->surfaceVersion != gpu.pointsVersion &&
+            (stroke->surfaceVersion != paintable.GetSurfaceVersion() ||
+             !MakePoints(paintable, gpu)))
             return false;
         version = stroke->versionAfter;
     }
