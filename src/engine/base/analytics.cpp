@@ -1,7 +1,10 @@
 #include "engine/base/analytics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +27,48 @@ nlohmann::ordered_json ParamsJson(const AnalyticsParams& params) {
     return j;
 }
 
+// Appends `lines` to a regular file, all of them or none: a write cut short (a full disk) is
+// cut back to where the file ended, so no torn report is left for the next line to run into.
+// Anything else at the name (a folder, a pipe nobody reads, a device) is refused without
+// waiting on it. Returns why it failed, or "" once written.
+std::string AppendWhole(const std::filesystem::path& path, std::string_view lines) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "is not a regular file";
+    // Non-blocking, so a pipe put there after the look above cannot hold the game up either.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0)
+        return std::strerror(errno);
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+    } else {
+        const off_t before = st.st_size;
+        const char* p = lines.data();
+        size_t left = lines.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                why = n < 0 ? std::strerror(errno) : "nothing written";
+                break;
+            }
+            p += n;
+            left -= size_t(n);
+        }
+        if (!why.empty() && left < lines.size() && ::ftruncate(fd, before) != 0)
+            why += std::string(", and the part written could not be taken back (") +
+                   std::strerror(errno) + ")";
+    }
+    if (::close(fd) != 0 && why.empty())
+        why = std::strerror(errno);
+    return why;
+}
+
 // Appends to <data>/analytics.jsonl on every send. The file is opened per send: sends are rare
 // (two a level) and the data folder may change between them (tests, --data-dir).
 class FileAnalyticsService : public AnalyticsService {
@@ -44,26 +89,11 @@ public:
         if (pending_.empty())
             return;
         const std::filesystem::path path = DataDir::Get() / "analytics.jsonl";
-        // One write of whole lines, so a crash leaves no half report behind a good one.
-        std::FILE* f = std::fopen(path.c_str(), "a");
-        bool ok = f != nullptr;
-        int err = ok ? 0 : errno;
-        if (ok && std::fwrite(pending_.data(), 1, pending_.size(), f) != pending_.size()) {
-            ok = false;
-            err = errno;
-        }
-        if (ok && std::fflush(f) != 0) {
-            ok = false;
-            err = errno;
-        }
-        if (f != nullptr && std::fclose(f) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
+        const std::string why = AppendWhole(path, pending_);
         pending_.clear();
-        if (!ok && !saidFailure_) {
+        if (!why.empty() && !saidFailure_) {
             saidFailure_ = true;
-            Log::Write("analytics: cannot write " + path.string() + ": " + std::strerror(err) +
+            Log::Write("analytics: cannot write " + path.string() + ": " + why +
                        "; reports are dropped");
         }
     }

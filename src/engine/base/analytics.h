@@ -7,7 +7,8 @@
 //              [x] a second service that is only initialised (it has no back end here)
 //              [ ] a network back end
 //
-// A report that cannot be written is said once on the log and dropped; play goes on.
+// A report that cannot be written (a full disk, a folder or a pipe at the file's name) is said
+// once on the log and dropped, and the file keeps only whole lines; play goes on.
 
 #include <cstdint>
 #include <memory>
