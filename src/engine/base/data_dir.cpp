@@ -166,8 +166,27 @@ bool DataDir::Claim(std::string* error) {
     Release();
     const std::filesystem::path lock = dir / kLockName;
     const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return fail(std::string("is not writable (") + std::strerror(errno) + ")");
+    if (fd < 0) {
+        // What is in the way is the lock file, not the folder: say which and what it is.
+        const int err = errno;
+        const std::string named = "data: " + lock.string() + ": ";
+        struct stat ls {};
+        if (::lstat(lock.c_str(), &ls) != 0)
+            return fail(std::string("is not writable (") + std::strerror(err) + ")");
+        std::string what;
+        if (S_ISDIR(ls.st_mode))
+            what = "the game's lock file is a folder; remove it";
+        else if (S_ISLNK(ls.st_mode))
+            what = "the game's lock file is a symbolic link; remove it";
+        else if (!S_ISREG(ls.st_mode))
+            what = "the game's lock file is not a regular file; remove it";
+        else
+            what =
+                std::string("the game's lock file cannot be opened (") + std::strerror(err) + ")";
+        if (error != nullptr)
+            *error = named + what;
+        return false;
+    }
     // The lock belongs to the open file: it goes with the process, however that ends.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
@@ -205,9 +224,21 @@ int DataDir::CleanTemporaries(const std::filesystem::path& dir) {
             continue;
         }
         const std::string name = it->path().filename().string();
+        if (name.size() <= kTemporarySuffix.size() || !name.ends_with(kTemporarySuffix))
+            continue;
         std::error_code fileEc;
-        if (name.size() > kTemporarySuffix.size() && name.ends_with(kTemporarySuffix) &&
-            it->is_regular_file(fileEc) && std::filesystem::remove(it->path(), fileEc))
+        if (it->is_symlink(fileEc))
+            continue;
+        if (it->is_directory(fileEc)) {
+            // An empty folder at a temporary's name would fail every save of its file; one
+            // holding anything is not ours to empty, and the save names it.
+            it.disable_recursion_pending();
+            if (std::filesystem::is_empty(it->path(), fileEc) && !fileEc &&
+                std::filesystem::remove(it->path(), fileEc))
+                ++removed;
+            continue;
+        }
+        if (it->is_regular_file(fileEc) && std::filesystem::remove(it->path(), fileEc))
             ++removed;
     }
     return removed;
@@ -289,8 +320,17 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     const std::filesystem::path temp = TemporaryNameFor(target);
     const int fd =
         ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return Fail(what, errno);
+    if (fd < 0) {
+        // Say it is the temporary that is in the way when it is (a folder at its name).
+        const int err = errno;
+        struct stat ts {};
+        if (::lstat(temp.c_str(), &ts) == 0) {
+            Log::Write(what + "its temporary " + temp.string() + " cannot be written (" +
+                       std::strerror(err) + ")");
+            return false;
+        }
+        return Fail(what, err);
+    }
     bool ok = WriteAll(fd, contents);
     int err = ok ? 0 : errno;
     if (ok && ::fsync(fd) != 0) {

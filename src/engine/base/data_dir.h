@@ -23,7 +23,8 @@ void NotifyChanged();
 // removed. False with `error` ("data: DIR: is in use by another running game").
 bool Claim(std::string* error);
 void Release();
-// Removes the temporaries WriteFileAtomically leaves when killed mid-save; returns how many.
+// Removes the temporaries WriteFileAtomically leaves when killed mid-save, and an empty folder
+// at a temporary's name; returns how many.
 int CleanTemporaries(const std::filesystem::path& dir);
 // True when writing `file` would overwrite one of the folder's own files (the settings, the
 // analytics, the designer saves, the lock), through a link or not.

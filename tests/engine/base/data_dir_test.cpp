@@ -135,6 +135,59 @@ TEST(DataDir, AFileInThePlaceOfTheFolderIsSaid) {
     EXPECT_THAT(error, HasSubstr("cannot be created (Not a directory)"));
 }
 
+// Something else at the lock file's name: the message names the lock file and what it is.
+TEST(DataDir, ALockFileThatIsNotAFileIsNamed) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& lock);
+        const char* said;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& lock) { fs::create_directories(lock); }, "is a folder"},
+        {"link loop", [](const fs::path& lock) { fs::create_symlink(lock.filename(), lock); },
+         "is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path lock = dir.Path() / ".kelvara.lock";
+        c.make(lock);
+        DataDir::Set(dir.Path());
+        std::string error;
+        EXPECT_FALSE(DataDir::Claim(&error));
+        EXPECT_EQ(error,
+                  "data: " + lock.string() + ": the game's lock file " + c.said + "; remove it");
+        DataDir::Release();
+    }
+}
+
+// A folder left at the settings' temporary name: gone at start when empty; when it holds
+// something it stays, and a failed save names it rather than the settings file alone.
+TEST(DataDir, AFolderAtATemporaryNameIsRemovedOrNamed) {
+    TempDir dir;
+    const fs::path temp = TemporaryNameFor(dir.Path() / "settings.json");
+    fs::create_directories(temp);
+    DataDir::Set(dir.Path());
+    std::string error;
+    ASSERT_TRUE(DataDir::Claim(&error)) << error;
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_TRUE(Settings::SetInt("Coins", 5));
+    DataDir::Release();
+
+    fs::create_directories(temp);
+    WriteText(temp / "notes.txt", "someone's own");
+    ASSERT_TRUE(DataDir::Claim(&error)) << error;
+    EXPECT_TRUE(fs::exists(temp / "notes.txt"));
+    LogCapture log;
+    EXPECT_FALSE(Settings::SetInt("Coins", 6));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "settings: cannot write " + (dir.Path() / "settings.json").string() +
+                                ": its temporary " + temp.string() +
+                                " cannot be written (Is a directory)");
+    DataDir::Release();
+    EXPECT_EQ(ReadText(dir.Path() / "settings.json"), "{\n  \"Coins\": 5\n}\n");
+}
+
 // A child saves the settings in a loop and is killed at a random moment, many times: the file
 // is always the old or the new state, whole, and nothing else is left beside it.
 TEST(DataDir, KilledMidSaveTheStoreIsAlwaysWhole) {
