@@ -76,16 +76,31 @@ void GameManager::LoadStoredSettings() {
         Settings::SetInt(key, fallback);
         return fallback;
     };
+    // A counter below where it can start (an edited or damaged file) is read as its lowest
+    // sound value and stored so, said in one line.
+    std::string raised;
+    auto atLeast = [&](std::string_view key, int value, int lowest) {
+        if (value >= lowest)
+            return value;
+        raised += (raised.empty() ? "" : ", ") + ("\"" + std::string(key) + "\" ") +
+                  std::to_string(value) + " is below " + std::to_string(lowest);
+        Settings::SetInt(key, lowest);
+        return lowest;
+    };
     // The table's order, each key with its default.
     levelIndex = read(SettingsKeys::Level, 0);
-    data.Coins = read(SettingsKeys::Coins, 0);
+    data.Coins = atLeast(SettingsKeys::Coins, read(SettingsKeys::Coins, 0), 0);
     data.Sounds = read(SettingsKeys::Sounds, 1);
     data.Vibrations = read(SettingsKeys::Vibrations, 1);
     isTutorialComplete = read(SettingsKeys::Tutorial, 0) == 1;
     isTutorialLevel2Complete = read(SettingsKeys::TutorialLevel2, 0) == 1;
-    data.RealLevelIndex = read(SettingsKeys::RealLevelIndex, 1);
-    data.LevelCount = read(SettingsKeys::LevelCount, 0);
-    data.LevelLoop = read(SettingsKeys::LevelLoop, 0);
+    data.RealLevelIndex =
+        atLeast(SettingsKeys::RealLevelIndex, read(SettingsKeys::RealLevelIndex, 1), 1);
+    data.LevelCount = atLeast(SettingsKeys::LevelCount, read(SettingsKeys::LevelCount, 0), 0);
+    data.LevelLoop = atLeast(SettingsKeys::LevelLoop, read(SettingsKeys::LevelLoop, 0), 0);
+    if (!raised.empty())
+        Log::Write("settings: " + Settings::FilePath().string() + ": " + raised +
+                   "; each is read and stored as that lowest value");
 }
 
 void GameManager::RestartGame() {

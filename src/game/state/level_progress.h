@@ -14,6 +14,12 @@ inline int CountOneMore(int value) {
     return value < std::numeric_limits<int>::max() ? value + 1 : value;
 }
 
+// Coins won on top of a balance: at the top of the range the balance stays there.
+inline int AddCoins(int balance, int won) {
+    return balance <= std::numeric_limits<int>::max() - won ? balance + won
+                                                            : std::numeric_limits<int>::max();
+}
+
 // The continue and next-level buttons: reports the level's end, marks the first two tutorials
 // done when leaving their slots, moves to the next slot (after 30 back to 0, counting a loop),
 // and stores "Level", "Coins" and the grown "RealLevelIndex".

@@ -8,6 +8,7 @@
 #include "game/data/prefabs.h"
 #include "game/state/event_system.h"
 #include "game/state/game_data.h"
+#include "game/state/level_progress.h"
 #include "game/ui/ui_manager.h"
 
 namespace Kelvara {
@@ -41,7 +42,7 @@ void CoinLanded(CoinsPanel& panel, SceneObject& coin) {
     if (panel.coinsLbl != nullptr)
         Kick(panel.coinsLbl->GetTransform());
     GameData& data = GameData::Instance();
-    data.Coins += kCoinValue;
+    data.Coins = LevelProgress::AddCoins(data.Coins, kCoinValue);
     if (panel.coinsLbl != nullptr)
         ShowTotal(*panel.coinsLbl, data.Coins);
     Destroy(coin);

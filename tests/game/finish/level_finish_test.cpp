@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "engine/base/settings.h"
@@ -118,6 +120,18 @@ TEST_F(LevelFinishTest, TheCoinsCountUpCoinByCoin) {
     // Every coin is gone once it lands.
     driver.Frame();
     EXPECT_EQ(driver.scene.FindIncludingInactive("FlyingCoin"), nullptr);
+}
+
+// A balance near the top of the range stays at the top: it never wraps to a negative count.
+TEST_F(LevelFinishTest, CoinsStopAtTheTopOfTheirRange) {
+    const int top = std::numeric_limits<int>::max();
+    StartLevel(0, Play::good, top - 25);
+    driver.Begin();
+    driver.RunUntil(12.0f);
+    EXPECT_EQ(GameData::Instance().Coins, top);
+    EXPECT_EQ(Ui().coinsPanel->coinsLbl->text, "x 2147483647");
+    ASSERT_TRUE(driver.Click("continueButton"));
+    EXPECT_EQ(Settings::GetInt("Coins"), top);
 }
 
 TEST_F(LevelFinishTest, ABadlyPlayedLevelShowsCrossesAndEarnsLess) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -146,6 +147,39 @@ TEST_F(GameManagerTest, StoredValuesAreReadAndOnlyOneMeansOn) {
     EXPECT_TRUE(d.needShowHintsLevel2);
     EXPECT_EQ(d.LevelCount, 11);
     EXPECT_EQ(Settings::GetInt("LevelCount"), 11);
+}
+
+// Counters below where they can start are read as their lowest value, stored so and said in
+// one line; the next start finds nothing to say. Sounds keeps what the player had.
+TEST_F(GameManagerTest, StoredCountersBelowTheirRangeAreReadAsTheLowestAndSaidOnce) {
+    Settings::SetInt("Coins", -40);
+    Settings::SetInt("RealLevelIndex", -100);
+    Settings::SetInt("LevelCount", -3);
+    Settings::SetInt("LevelLoop", -5);
+    Settings::SetInt("Sounds", -1);
+    StartGame();
+    GameData& d = GameData::Instance();
+    EXPECT_EQ(d.Coins, 0);
+    EXPECT_EQ(d.RealLevelIndex, 1);
+    EXPECT_EQ(d.LevelCount, 1);
+    EXPECT_EQ(d.LevelLoop, 0);
+    EXPECT_EQ(d.Sounds, -1);
+    const std::pair<const char*, int> stored[] = {
+        {"Coins", 0}, {"RealLevelIndex", 1}, {"LevelCount", 1}, {"LevelLoop", 0}, {"Sounds", -1}};
+    for (const auto& [k, v] : stored)
+        EXPECT_EQ(Settings::GetInt(k, -99), v) << k;
+    const std::string said =
+        "settings: " + Settings::FilePath().string() +
+        ": \"Coins\" -40 is below 0, \"RealLevelIndex\" -100 is below 1, \"LevelCount\" -3 "
+        "is below 0, \"LevelLoop\" -5 is below 0; each is read and stored as that lowest value";
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), said), 1) << ::testing::PrintToString(log_);
+
+    loop_.reset();
+    scene_.TearDown();
+    log_.clear();
+    StartGame();
+    EXPECT_FALSE(Logged("is below"));
+    EXPECT_EQ(GameData::Instance().LevelCount, 2);
 }
 
 TEST_F(GameManagerTest, AStoredLevelOutsideTheSlotsStartsTheFirstAndSaysSo) {
