@@ -101,6 +101,7 @@ bool AddDeformationPoint(SceneObject& root, FaceView& view, const Json::Value& p
     point.index = lattice;
     point.pointsToMoveIndexes = std::move(extra);
     point.offset = offset;
+    point.templateOffset = offset;
     point.canMove = canMove == p.end() || canMove->get<bool>();
     // 0.06 on screen at scale 0.3; the collider is a little larger so a finger finds it.
     AddMesh(obj, MeshShapes::BuildUvSphere(0.2f, 16, 10));

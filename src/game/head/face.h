@@ -30,6 +30,9 @@ class FaceDeformationPoint : public ComponentT<FaceDeformationPoint, Behaviour> 
 public:
     Vec3 targetPos{0, 0, 0};
     Vec3 offset{0, 0, 0};
+    // The offset the template gives the point. The lump's step change rewrites `offset` for
+    // every level; the level that sculpts with the template's offsets takes them from here.
+    Vec3 templateOffset{0, 0, 0};
     bool canMove = false;
     Vec3 pointStartPos{0, 0, 0};
     int index = 0;  // lattice control point 0..26, and the key of its target point

@@ -121,6 +121,10 @@ void StepController::InitSculpting() {
         if (halve) {
             t.SetPosition(Halved(t.GetPosition()));
             p->offset = t.GetPosition();
+        } else {
+            // After the lump's step change `offset` holds the halved position: put the
+            // template's back, or the first drag frame throws the lattice outward.
+            p->offset = p->templateOffset;
         }
         p->offset.z = 0;
         const FaceDeformationTargetPoint* target = nullptr;

@@ -542,5 +542,56 @@ TEST_F(StepFlowTest, TheFirstAuthoredLevelHandsItsBallToTheSculptingView) {
     scene_.TearDown();  // before the content's templates go
 }
 
+// Level id 30 sculpts with its points on their lattice points and the template's offsets, also
+// after the lump: a small drag moves the lattice only as far as the point moves.
+TEST_F(StepFlowTest, LevelThirtyAfterTheLumpDragsItsLatticeOnlyAsFarAsThePoint) {
+    std::string error;
+    auto content = LoadGameContent(Resources::AssetsRoot(), &error);
+    ASSERT_NE(content, nullptr) << error;
+    Level* level = nullptr;
+    for (Level& l : content->levels->levels)
+        level = l.id == 30 ? &l : level;
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->steps.front().type, StepType::fromBoxToSphere);
+    GameData& data = GameData::Instance();
+    data.CurrentLevel = level;
+    data.CurStep = &level->steps.front();
+    data.CurFace = std::make_unique<Face>(*level, &scene_);
+    SceneObject& targets = scene_.CreateObject("SaveFacePointsManager");
+    targets.AddComponent<SaveFacePointsManager>().LoadPoints(level->id);
+    Start();
+    EventSystem::Instance().GameStepsEvents.ChangeGameStep.Publish();
+    Frame();
+
+    FaceView& sculpt = View(1);
+    ASSERT_FALSE(data.ActivePoints->empty());
+    for (FaceDeformationPoint* p : *data.ActivePoints) {
+        const Vec3 lattice = sculpt.ffd3X3X3->GetControlPointWorld(p->index);
+        EXPECT_NEAR(glm::distance(p->GetTransform().GetPosition(), lattice), 0.0f, 1e-5f);
+        EXPECT_EQ(p->offset, Vec3(p->templateOffset.x, p->templateOffset.y, 0)) << p->index;
+    }
+    FaceDeformationPoint& p = *data.ActivePoints->front();
+    ASSERT_FALSE(p.pointsToMoveIndexes.empty());
+    std::vector<Vec3> before;
+    for (int j : p.pointsToMoveIndexes)
+        before.push_back(sculpt.ffd3X3X3->GetControlPointWorld(j));
+    const Vec3 pointBefore = p.GetTransform().GetPosition();
+    const Vec3 s = Camera::Main()->WorldToScreenPoint(pointBefore);
+    Input::FeedPointerDown(Vec2(s.x, s.y));
+    Frame();
+    Input::FeedPointerMove(Vec2(s.x, s.y - 2));
+    Frame();
+    const float pointMoved = glm::distance(p.GetTransform().GetPosition(), pointBefore);
+    ASSERT_GT(pointMoved, 0.0f);
+    for (size_t k = 0; k < before.size(); ++k) {
+        const Vec3 now = sculpt.ffd3X3X3->GetControlPointWorld(p.pointsToMoveIndexes[k]);
+        EXPECT_LE(glm::distance(now, before[k]), pointMoved + 1e-4f)
+            << "lattice point " << p.pointsToMoveIndexes[k];
+    }
+    Input::FeedPointerUp(Vec2(s.x, s.y - 2));
+    Frame();
+    scene_.TearDown();  // before the content's templates go
+}
+
 }  // namespace
 }  // namespace Kelvara
