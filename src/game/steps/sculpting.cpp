@@ -31,7 +31,6 @@ constexpr float kPressRayLength = 200.0f;
 constexpr float kDragPerScreen = 1.5f;  // world units for a drag across the whole screen
 constexpr float kDragLimit = 1.5f;      // from the point's start
 constexpr float kSnapDistance = 0.3f;
-constexpr float kPointScale = 0.3f;
 constexpr float kScaleTime = 0.2f;
 constexpr float kSnapTime = 0.1f;
 constexpr float kEffectTime = 0.1f;
@@ -293,7 +292,7 @@ void StepController::SculptingControls() {
                 point->targetPointRend->GetGameObject().SetActive(false);
             for (FaceDeformationPoint* other : curPoints)
                 if (other != point)
-                    DOScale(other->GetTransform(), kPointScale, kScaleTime);
+                    DOScale(other->GetTransform(), kSculptPointScale, kScaleTime);
             curDeformPoint = nullptr;
         }
         return;

@@ -78,6 +78,8 @@ public:
     static constexpr float kSpherifyMin = -50.0f;
     static constexpr float kSpherifyMax = 170.0f;
     static constexpr float kSpherifyPerScreen = 200.0f;
+    // The scale a sculpting point is shown at; the others shrink from it while one is held.
+    static constexpr float kSculptPointScale = 0.3f;
     // The depth at which the spray can's box is measured from the camera.
     static constexpr float kScreenBoundsDepth = -3.63f;
 

@@ -82,6 +82,8 @@ void StepController::ResetSculpting() {
         Transform& t = point->GetTransform();
         Tweens::Kill(point);
         Tweens::Kill(&t);
+        // That also stops a shrink or a grow-back of the last grab half-way: full size again.
+        t.SetLocalScale(Vec3(kSculptPointScale));
         if (point->connectEffect != nullptr)
             point->connectEffect->SetActive(false);
         t.SetPosition(point->pointStartPos);

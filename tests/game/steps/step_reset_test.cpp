@@ -204,5 +204,34 @@ TEST_F(StepResetTest, EachStepIsUndoneAndCanBeFinishedAgain) {
     EXPECT_FLOAT_EQ(Data().CurrentLevel->steps[3].score, 0.2f);
 }
 
+// A reset while the other points are shrunk for a grab, or growing back after the let-go,
+// stops that tween: every point is then shown at its full size, not left small.
+TEST_F(StepResetTest, AResetDuringTheShrinkOrTheGrowBackLeavesEveryPointFullSize) {
+    Drag(Vec2(540, 1400), Vec2(540, 900));
+    NextStep();
+    ASSERT_EQ(CurStep().type, StepType::sculpting);
+    ASSERT_GE(Data().ActivePoints->size(), 2u);
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "just let go" : "still held");
+        FaceDeformationPoint& held = *Data().ActivePoints->front();
+        const Vec2 at = OnScreen(held.GetTransform().GetPosition());
+        Input::FeedPointerDown(at);
+        driver.RunSeconds(0.3f);  // the others have shrunk to nothing
+        ASSERT_LT(Data().ActivePoints->back()->GetTransform().GetLocalScale().x, 0.01f);
+        if (letGo) {
+            Input::FeedPointerUp(at);
+            driver.Frame();  // the grow-back has just begun
+        }
+        Reset();
+        if (!letGo) {
+            Input::FeedPointerUp(at);
+            driver.Frame();
+        }
+        driver.RunSeconds(0.5f);
+        for (FaceDeformationPoint* p : *Data().ActivePoints)
+            EXPECT_NEAR(p->GetTransform().GetLocalScale().x, 0.3f, 1e-5f) << p->index;
+    }
+}
+
 }  // namespace
 }  // namespace Kelvara
