@@ -100,7 +100,7 @@ void GameManager::LoadStoredSettings() {
     data.LevelLoop = atLeast(SettingsKeys::LevelLoop, read(SettingsKeys::LevelLoop, 0), 0);
     if (!raised.empty())
         Log::Write("settings: " + Settings::FilePath().string() + ": " + raised +
-                   "; each is read and stored as that lowest value");
+                   "; read and stored as the lowest value instead");
 }
 
 void GameManager::RestartGame() {

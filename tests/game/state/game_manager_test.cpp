@@ -171,7 +171,7 @@ TEST_F(GameManagerTest, StoredCountersBelowTheirRangeAreReadAsTheLowestAndSaidOn
     const std::string said =
         "settings: " + Settings::FilePath().string() +
         ": \"Coins\" -40 is below 0, \"RealLevelIndex\" -100 is below 1, \"LevelCount\" -3 "
-        "is below 0, \"LevelLoop\" -5 is below 0; each is read and stored as that lowest value";
+        "is below 0, \"LevelLoop\" -5 is below 0; read and stored as the lowest value instead";
     EXPECT_EQ(std::count(log_.begin(), log_.end(), said), 1) << ::testing::PrintToString(log_);
 
     loop_.reset();
