@@ -331,16 +331,16 @@ TEST_F(GameCoreCli, OnlyTheFirstRestartOfAProcessClearsTheSharedState) {
 
     // One frame later the new start-up has run, and one restart or two end in the same state.
     fs::remove(data / "settings.json");
-    WriteSettings("{\"Coins\": 30}");
+    WriteSettings("{\"Coins\": 30, \"LevelCount\": 1}");  // so both end with LevelCount 3
     ASSERT_EQ(RunScript("{\"t\":0.5,\"key\":\"A\"}\n", "--frames 31"), 0) << output;
     Json afterOne = GameData();
     fs::remove(data / "settings.json");
-    WriteSettings("{\"Coins\": 30, \"LevelCount\": -1}");  // so both end with LevelCount 2
+    WriteSettings("{\"Coins\": 30}");
     ASSERT_EQ(RunScript("{\"t\":0.5,\"key\":\"A\"}\n{\"t\":1.0,\"key\":\"A\"}\n", "--frames 61"), 0)
         << output;
     EXPECT_EQ(GameData(), afterOne);
     EXPECT_EQ(afterOne["Coins"], 30);
-    EXPECT_EQ(afterOne["LevelCount"], 2);
+    EXPECT_EQ(afterOne["LevelCount"], 3);
 }
 
 // Two restarts, the run ending on the second's frame: nothing cleared the state this time, it

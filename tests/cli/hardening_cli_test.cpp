@@ -385,10 +385,14 @@ TEST_F(HardeningCli, EveryOutputNotWrittenFailsTheRun) {
 }
 
 TEST_F(HardeningCli, ProgressThatCouldNotBeSavedFailsTheRun) {
-    // A folder where the settings' temporary goes: every save of the settings fails.
+    // A folder holding something where the settings' temporary goes (an empty one is cleared
+    // at start): every save of the settings fails, and says what is in the way.
     fs::create_directories(data / "settings.json.kelvara-tmp");
+    Write(data / "settings.json.kelvara-tmp" / "notes.txt", "kept");
     EXPECT_EQ(Run("--headless --frames 2 --state " + P("state.json")), 1);
-    EXPECT_THAT(output, HasSubstr("settings: cannot write"));
+    EXPECT_THAT(output,
+                HasSubstr("settings: cannot write " + (data / "settings.json").string() +
+                          ": its temporary " + (data / "settings.json.kelvara-tmp").string()));
     EXPECT_THAT(output, HasSubstr("not written: " + (data / "settings.json").string()));
     EXPECT_TRUE(fs::exists(dir / "state.json"));
 }
