@@ -83,6 +83,14 @@ std::vector<FaceDeformationTargetPoint> SaveFacePointsManager::Parse(std::string
         error = std::string(source) + ": not a list of points";
         return out;
     }
+    // More records than a lattice has points is nothing a designer made, and every set-up and
+    // every look at the state would go through all of them.
+    if (json->size() > size_t(kLatticePoints)) {
+        error = std::string(source) + ": holds " + std::to_string(json->size()) +
+                " records; a lattice has " + std::to_string(kLatticePoints) +
+                " points, so none is read";
+        return out;
+    }
     size_t bad = 0;
     for (size_t i = 0; i < json->size(); ++i) {
         int index = 0;

@@ -96,6 +96,11 @@ TEST_F(FacePointsTest, LoadsTheLevelsResourceByIdOnTheBusAndIgnoresOtherMembers)
 }
 
 TEST_F(FacePointsTest, ABadFileLoadsWhatItCanAndSaysOnceWhichFileAndWhatIsWrong) {
+    std::string many = "[";
+    for (int i = 0; i < 28; ++i)
+        many += (i ? "," : "") + std::string(R"({"index":)") + std::to_string(i % 27) +
+                R"(,"pos":{"x":0,"y":0,"z":0}})";
+    many += "]";
     struct Case {
         const char* text;
         size_t kept;
@@ -107,6 +112,8 @@ TEST_F(FacePointsTest, ABadFileLoadsWhatItCanAndSaysOnceWhichFileAndWhatIsWrong)
          R"({"index":3,"pos":{"x":0,"y":0}},7,{"index":4,"pos":{"x":1,"y":1,"z":1}}])",
          2, "record 1 has no whole \"index\" (3 bad records skipped in all)"},
         {R"([{"index":2.5,"pos":{"x":0,"y":0,"z":0}}])", 0, "record 0 has no whole \"index\""},
+        // A designer plays with whatever file is there: a huge one must not slow every frame.
+        {many.c_str(), 0, "holds 28 records; a lattice has 27 points, so none is read"},
     };
     for (const Case& c : cases) {
         log_.clear();
