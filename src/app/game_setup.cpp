@@ -19,6 +19,7 @@
 #include "engine/ui/ui_text.h"
 #include "game/assembly/game_content.h"
 #include "game/assembly/game_scene.h"
+#include "game/assembly/sculpt_targets_check.h"
 #include "game/data/level.h"
 #include "game/debug/state_dump.h"
 #include "game/state/game_data.h"
@@ -30,8 +31,20 @@ namespace Kelvara {
 bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
     Tweens::SetLogHandler(+[](std::string_view line) { Log::Write(line); });
     // Bad content stops the start with its message instead of an empty room.
-    if (GetGameContent(error) == nullptr)
+    const GameContent* content = GetGameContent(error);
+    if (content == nullptr)
         return false;
+    if (options.designer)
+        SetDesignerModeOverride(true);
+    // A sculpting step with nothing to drag would hold the level, and the stored progress,
+    // forever: refused like any other bad content.
+    if (std::string what =
+            CheckSculptTargets(*content, Resources::AssetsRoot(), IsDesignerMode(*content));
+        !what.empty()) {
+        if (error)
+            *error = what;
+        return false;
+    }
     Audio::PrepareBuiltinClips();
     // Only a run that draws needs the font; headless lays out buttons without text metrics.
     if (options.backend != BackendKind::Headless) {
@@ -39,8 +52,6 @@ bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
         if (!UiFont::Load(error))
             return false;
     }
-    if (options.designer)
-        SetDesignerModeOverride(true);
     hooks.assembleScene = AssembleGameScene;
     // The canvas follows the screen (a window can be resized).
     hooks.frameStart = [] { UiScreen::SetSize(App::ScreenWidth(), App::ScreenHeight()); };

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/content_check.h"
 #include "app/options.h"
 #include "app/run.h"
 
@@ -20,5 +21,7 @@ int main(int argc, char** argv) {
         std::fputs(Kelvara::HelpText(), stdout);
         return 0;
     }
+    if (options.checkContent)
+        return Kelvara::RunContentCheck();
     return Kelvara::RunGame(options);
 }

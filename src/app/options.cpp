@@ -53,6 +53,9 @@ const char* HelpText() {
   --events FILE          every bus publication and platform feedback as JSON lines
   --screenshot T:FILE    capture the screen at simulated time T (repeatable)
   --state FILE           at exit, the game state as JSON
+  --check-content        play every level headless with the built-in player (good play)
+                         and report each level that does not end with every task done;
+                         exit 0 when all do, else 1 (the stored data is not touched)
   --help                 this text
 Without --seconds or --frames a headless run ends one second after its script, or after
 10 simulated seconds when there is no script.
@@ -93,6 +96,12 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
             if (!noValue())
                 return fail("takes no value");
             o.help = true;
+        } else if (name == "--check-content") {
+            if (!noValue())
+                return fail("takes no value");
+            if (args.size() > 1)
+                return fail("runs alone: it plays every level its own way, with no other option");
+            o.checkContent = true;
         } else if (name == "--headless" || name == "--offscreen" || name == "--designer") {
             if (!noValue())
                 return fail("takes no value");

@@ -32,6 +32,7 @@ struct Options {
     std::vector<ScreenshotRequest> screenshots;  // in the order given
     std::optional<std::filesystem::path> state;
     bool help = false;
+    bool checkContent = false;  // play every level with the built-in player and report
 };
 
 struct UsageError {

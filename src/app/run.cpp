@@ -66,7 +66,7 @@ std::string ClashWithDataFolder(const Options& o) {
 
 }  // namespace
 
-int RunGame(const Options& o) {
+int RunGame(const Options& o, const RunExtras& extras) {
     const bool headless = o.backend == BackendKind::Headless;
     if (o.dataDir)
         DataDir::Set(*o.dataDir);
@@ -195,6 +195,8 @@ int RunGame(const Options& o) {
             if (o.seconds && Time::GetTimeExact() + 1e-9 >= *o.seconds)
                 return true;
             if (hooks.isDone && hooks.isDone())
+                return true;
+            if (extras.isDone && extras.isDone())
                 return true;
             if (!limited && headless) {
                 if (script)

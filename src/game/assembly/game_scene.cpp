@@ -49,6 +49,12 @@ void SetDesignerModeOverride(bool designer) {
     DesignerOverride() = designer;
 }
 
+bool IsDesignerMode(const GameContent& content) {
+    const Json::Value& v = content.sceneValues;
+    return DesignerOverride().value_or(v.is_object() &&
+                                       SceneValues::GetBool(v, "isGameDesigner", false));
+}
+
 void AssembleGameScene(Scene& scene) {
     std::string error;
     static bool reported = false;
@@ -91,8 +97,7 @@ void AssembleGameScene(Scene& scene) {
     manager.levels = content->levels.get();
     manager.cam = &rig;
     manager.deformationPointsColorGradient = ReadGradient(v);
-    manager.isGameDesigner =
-        DesignerOverride().value_or(SceneValues::GetBool(v, "isGameDesigner", false));
+    manager.isGameDesigner = IsDesignerMode(*content);
     manager.table = &table;
 
     BuildUi(scene, {.designerButtons = manager.isGameDesigner});

@@ -5,6 +5,7 @@
 namespace Kelvara {
 
 class Scene;
+struct GameContent;
 
 // When the content cannot be loaded the scene stays empty and the reason is on the log once.
 void AssembleGameScene(Scene& scene);
@@ -12,5 +13,7 @@ void AssembleGameScene(Scene& scene);
 // Designer mode for the scenes assembled from now on (--designer); the content's "scene"
 // value "isGameDesigner" applies otherwise.
 void SetDesignerModeOverride(bool designer);
+// Designer mode as the scenes will have it: the override when set, else the scene value.
+bool IsDesignerMode(const GameContent& content);
 
 }  // namespace Kelvara

@@ -1,6 +1,7 @@
 #include "game/data/content_loader.h"
 
 #include <initializer_list>
+#include <map>
 #include <optional>
 
 #include "engine/scene/scene.h"
@@ -121,6 +122,37 @@ bool HasTwoDecoys(int count, int target) {
     return pool >= 2;
 }
 
+// Which step may follow which: the step change plays box, sculpting, painting, features.
+constexpr const char* kPlayableOrder =
+    "a level plays an optional fromBoxToSphere step, one sculpting step, one painting step, "
+    "then its placeItems steps";
+
+bool CanFollow(StepType before, StepType after) {
+    switch (before) {
+        case StepType::fromBoxToSphere:
+            return after == StepType::sculpting;
+        case StepType::sculpting:
+            return after == StepType::painting;
+        case StepType::painting:
+        case StepType::placeItems:
+            return after == StepType::placeItems;
+    }
+    return false;
+}
+
+// The face view stage each step plays on: the box step rounds a box view's spherify, the
+// sculpting step bends a sculpt view's lattice, the painting step sprays a paint view.
+const char* ViewStageFor(StepType type) {
+    switch (type) {
+        case StepType::fromBoxToSphere:
+            return "box";
+        case StepType::sculpting:
+            return "sculpt";
+        default:
+            return "paint";
+    }
+}
+
 bool ReadStep(Reader& r, const Json::Value& j, size_t position, const Catalogue& cat, Step& s) {
     if (!j.is_object())
         return r.Fail("not an object");
@@ -186,14 +218,6 @@ bool ReadStep(Reader& r, const Json::Value& j, size_t position, const Catalogue&
     }
     if (s.type == StepType::sculpting && s.faceContour == nullptr)
         return r.Field(j, "faceContour", "a sculpting step needs its outline");
-    // The box step rounds the lump with its view's spherify: a view without one plays nothing.
-    if (s.type == StepType::fromBoxToSphere && s.facePrefab != nullptr) {
-        const Catalogue::Entry* view = cat.FindEntry(s.facePrefabName);
-        if (view != nullptr && view->stage != "box")
-            return r.Field(j, "facePrefab",
-                           "\"" + Json::Clip(s.facePrefabName) + "\" is a " + view->stage +
-                               " view; a fromBoxToSphere step needs a box view");
-    }
     return true;
 }
 
@@ -230,25 +254,34 @@ bool ReadLevel(Reader& r, const Json::Value& j, size_t slot, const Catalogue& ca
             return false;
     }
 
-    // The shape the step flow plays: a box or sculpting first, face views on every step
-    // before the features, the features last, and the flags matching the features.
-    const Step& first = lv.steps.front();
-    if (first.type != StepType::fromBoxToSphere && first.type != StepType::sculpting)
-        return r.Fail("\"type\": the first step must be fromBoxToSphere or sculpting");
+    // The shape the step flow plays: an optional box step first, then one sculpting step and
+    // one painting step, each on a face view of its own stage, then the feature steps. The
+    // step change hands the head on along exactly that road; any other order would leave the
+    // player on a step that never offers its step-done button.
     bool inFeatures = false, hasNose = false, hasEars = false;
     for (size_t i = 0; i < lv.steps.size(); ++i) {
         const Step& s = lv.steps[i];
         r.SetWhere(where + ": step " + std::to_string(i));
+        if (i == 0 && s.type != StepType::fromBoxToSphere && s.type != StepType::sculpting)
+            return r.Fail("\"type\": the first step must be fromBoxToSphere or sculpting");
+        if (i > 0 && !CanFollow(lv.steps[i - 1].type, s.type))
+            return r.Fail(
+                "\"type\": a " + std::string(StepTypeName(s.type)) + " step cannot follow a " +
+                std::string(StepTypeName(lv.steps[i - 1].type)) + " step; " + kPlayableOrder);
         if (s.type == StepType::placeItems) {
             inFeatures = true;
             hasNose = hasNose || s.placeAbleType == PlaceableType::nose;
             hasEars = hasEars || s.placeAbleType == PlaceableType::ears;
-        } else if (inFeatures) {
-            return r.Fail("\"type\": a " + std::string(StepTypeName(s.type)) +
-                          " step after the feature steps");
-        } else if (s.facePrefab == nullptr) {
-            return r.Fail("\"facePrefab\": every step before the features needs a face view");
+            continue;
         }
+        if (s.facePrefab == nullptr)
+            return r.Fail("\"facePrefab\": every step before the features needs a face view");
+        const Catalogue::Entry* view = cat.FindEntry(s.facePrefabName);
+        const char* stage = ViewStageFor(s.type);
+        if (view != nullptr && view->stage != stage)
+            return r.Fail("\"facePrefab\": \"" + Json::Clip(s.facePrefabName) + "\" is a " +
+                          view->stage + " view; a " + std::string(StepTypeName(s.type)) +
+                          " step needs a " + stage + " view");
     }
     r.SetWhere(where);
     if (!inFeatures)
@@ -283,9 +316,20 @@ std::unique_ptr<Levels> LoadLevels(const Json::Value& json, std::string_view sou
                done(nullptr);
     auto levels = std::make_unique<Levels>();
     levels->levels.resize(list->size());
-    for (size_t i = 0; i < list->size(); ++i)
-        if (!ReadLevel(r, (*list)[i], i, catalogue, levels->levels[i]))
+    // A level's id names its sculpting targets: two levels of one id would share them.
+    std::map<int, size_t> slotOfId;
+    for (size_t i = 0; i < list->size(); ++i) {
+        Level& level = levels->levels[i];
+        if (!ReadLevel(r, (*list)[i], i, catalogue, level))
             return done(nullptr);
+        const auto [seen, fresh] = slotOfId.emplace(level.id, i);
+        if (!fresh) {
+            r.SetWhere("level " + std::to_string(i));
+            r.Fail("\"id\": " + std::to_string(level.id) + " is also the id of level " +
+                   std::to_string(seen->second) + "; each level needs an id of its own");
+            return done(nullptr);
+        }
+    }
     return done(std::move(levels));
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 
 #include "engine/base/data_dir.h"
@@ -50,6 +51,26 @@ std::string SaveFacePointsManager::ResourceName(int levelId) {
     return "FacePointsData" + std::to_string(levelId);
 }
 
+namespace {
+
+// What is wrong with one record, or null when it is whole; `out` is its reading.
+const char* ReadRecord(const Json::Value& r, int& index, Vec3& pos) {
+    if (!r.is_object())
+        return "is not an object";
+    auto i = r.find("index");
+    auto p = r.find("pos");
+    if (i == r.end() || !i->is_number_integer() || i->get<int64_t>() < INT32_MIN ||
+        i->get<int64_t>() > INT32_MAX)
+        return "has no whole \"index\"";
+    if (p == r.end() || !p->is_object() || !ReadCoordinate(*p, "x", pos.x) ||
+        !ReadCoordinate(*p, "y", pos.y) || !ReadCoordinate(*p, "z", pos.z))
+        return "has no \"pos\" with numbers x, y and z";
+    index = static_cast<int>(i->get<int64_t>());
+    return nullptr;
+}
+
+}  // namespace
+
 std::vector<FaceDeformationTargetPoint> SaveFacePointsManager::Parse(std::string_view text,
                                                                      std::string_view source,
                                                                      std::string& error) {
@@ -62,32 +83,74 @@ std::vector<FaceDeformationTargetPoint> SaveFacePointsManager::Parse(std::string
         error = std::string(source) + ": not a list of points";
         return out;
     }
+    // More records than a lattice has points is nothing a designer made, and every set-up and
+    // every look at the state would go through all of them.
+    if (json->size() > size_t(kLatticePoints)) {
+        error = std::string(source) + ": holds " + std::to_string(json->size()) +
+                " records; a lattice has " + std::to_string(kLatticePoints) +
+                " points, so none is read";
+        return out;
+    }
     size_t bad = 0;
     for (size_t i = 0; i < json->size(); ++i) {
-        const Json::Value& r = (*json)[i];
-        const char* what = nullptr;
-        auto index = r.is_object() ? r.find("index") : r.end();
-        auto pos = r.is_object() ? r.find("pos") : r.end();
+        int index = 0;
         Vec3 p(0);
-        if (!r.is_object())
-            what = "is not an object";
-        else if (index == r.end() || !index->is_number_integer() ||
-                 index->get<int64_t>() < INT32_MIN || index->get<int64_t>() > INT32_MAX)
-            what = "has no whole \"index\"";
-        else if (pos == r.end() || !pos->is_object() || !ReadCoordinate(*pos, "x", p.x) ||
-                 !ReadCoordinate(*pos, "y", p.y) || !ReadCoordinate(*pos, "z", p.z))
-            what = "has no \"pos\" with numbers x, y and z";
-        if (what != nullptr) {
+        if (const char* what = ReadRecord((*json)[i], index, p)) {
             if (bad++ == 0)
                 error = std::string(source) + ": record " + std::to_string(i) + " " + what;
             continue;
         }
-        out.emplace_back(static_cast<int>(index->get<int64_t>()), p);
+        out.emplace_back(index, p);
     }
     if (bad > 1)
         error += " (" + std::to_string(bad) + " bad records skipped in all)";
     else if (bad == 1)
         error += " (skipped)";
+    return out;
+}
+
+std::optional<std::vector<FaceDeformationTargetPoint>> SaveFacePointsManager::ParseStrict(
+    std::string_view text, std::string_view source, std::string& error) {
+    error.clear();
+    auto json = Json::Parse(text, source, &error);
+    if (!json)
+        return std::nullopt;
+    const std::string file(source);
+    if (!json->is_array()) {
+        error = file + ": not a list of points";
+        return std::nullopt;
+    }
+    // Looked through for every point at every set-up: a list longer than the lattice is
+    // nothing a designer meant.
+    if (json->size() > size_t(kLatticePoints)) {
+        error = file + ": holds " + std::to_string(json->size()) + " records; a lattice has " +
+                std::to_string(kLatticePoints) + " points";
+        return std::nullopt;
+    }
+    std::vector<FaceDeformationTargetPoint> out;
+    std::vector<int> recordOf(size_t(kLatticePoints), -1);
+    for (size_t i = 0; i < json->size(); ++i) {
+        const std::string where = file + ": record " + std::to_string(i);
+        int index = 0;
+        Vec3 p(0);
+        if (const char* what = ReadRecord((*json)[i], index, p)) {
+            error = where + " " + what;
+            return std::nullopt;
+        }
+        if (index < 0 || index >= kLatticePoints) {
+            error = where + ": \"index\" " + std::to_string(index) + " is not a lattice point 0.." +
+                    std::to_string(kLatticePoints - 1);
+            return std::nullopt;
+        }
+        if (int& first = recordOf[size_t(index)]; first >= 0) {
+            error = where + ": \"index\" " + std::to_string(index) + " is given again (record " +
+                    std::to_string(first) + " has it)";
+            return std::nullopt;
+        } else {
+            first = int(i);
+        }
+        out.emplace_back(index, p);
+    }
     return out;
 }
 
@@ -147,6 +210,12 @@ void SaveFacePointsManager::SavePoints() {
         Log::Write(std::string(kArea) + ": the current step has no face view; nothing saved");
         return;
     }
+    const FaceView& view = *face->Views[size_t(i)];
+    if (view.deformationPoints.empty()) {
+        Log::Write(std::string(kArea) + ": the " + std::string(StepTypeName(data.CurStep->type)) +
+                   " step has no points; nothing to save");
+        return;
+    }
     const std::filesystem::path path = SavePath(FileTimeNow());
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -156,7 +225,7 @@ void SaveFacePointsManager::SavePoints() {
         return;
     }
     // Written beside the target and renamed over it: a crash never leaves half a file.
-    if (!WriteFileAtomically(path, Serialize(*face->Views[size_t(i)]), kArea))
+    if (!WriteFileAtomically(path, Serialize(view), kArea))
         return;
     lastSaved_ = path;
     Log::Write(std::string(kArea) + ": saved " + path.string());

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/geom/mesh_deform.h"
 #include "engine/scene/scene.h"
 #include "game/head/target_point.h"
 
@@ -28,7 +30,9 @@ public:
 
     // Replaces GameData.TargetPoints with the level's list (empty when it cannot be read).
     void LoadPoints(int levelId);
-    // Writes the points of the current step's face view; nothing in play mode.
+    // Writes the points of the current step's face view; nothing in play mode, and nothing
+    // for a view without points (the lump, the painted head): a designer reads "nothing to
+    // save" rather than finding an empty list among the targets.
     void SavePoints();
 
     // The resource name of a level's targets: FacePointsData7 for level id 7.
@@ -37,6 +41,11 @@ public:
     static std::vector<FaceDeformationTargetPoint> Parse(std::string_view text,
                                                          std::string_view source,
                                                          std::string& error);
+    // The reading of a level's targets when the content loads: the whole list or nothing.
+    // Every record whole, each index a lattice point given once, at most one record a point.
+    static std::optional<std::vector<FaceDeformationTargetPoint>> ParseStrict(
+        std::string_view text, std::string_view source, std::string& error);
+    static constexpr int kLatticePoints = FfdLattice::kPointCount;
     // The compact text of a view's points, in the order of its deformationPoints.
     static std::string Serialize(const FaceView& view);
     // 100-nanosecond intervals since 1601-01-01 UTC.

@@ -138,6 +138,19 @@ TEST(Content, TheShippedLevelsAreAProgression) {
     EXPECT_LT(late, 0.8 * early) << "the last levels' colours are no closer to their decoys";
 }
 
+// The steps' "index" follow their places again after an edit moved them.
+void Reindex(Json::Value& steps) {
+    for (size_t i = 0; i < steps.size(); ++i)
+        steps[i]["index"] = int(i);
+}
+
+// A copy of step `from` put in at place `at`.
+void InsertCopy(Json::Value& steps, size_t from, size_t at) {
+    const Json::Value copy = steps[from];
+    steps.insert(steps.begin() + std::ptrdiff_t(at), copy);
+    Reindex(steps);
+}
+
 // Each case breaks the shipped levels in one place; the message must name the place.
 struct BadLevels {
     const char* what;
@@ -197,6 +210,46 @@ TEST(Content, BadLevelDataNamesTheFileTheLevelTheStepAndTheField) {
          "level 9: \"celebChar\": a celebrity level needs its character"},
         {"no steps", [](Json::Value& j) { j["levels"][1]["steps"] = Json::Value::array(); },
          "level 1: \"steps\": is missing or empty"},
+        // Orders the step change cannot play: each would stop on a step with no way on.
+        {"two sculpting steps", [](Json::Value& j) { InsertCopy(j["levels"][2]["steps"], 1, 2); },
+         "level 2: step 2: \"type\": a sculpting step cannot follow a sculpting step"},
+        {"two painting steps", [](Json::Value& j) { InsertCopy(j["levels"][2]["steps"], 2, 3); },
+         "level 2: step 3: \"type\": a painting step cannot follow a painting step"},
+        {"painting before sculpting",
+         [](Json::Value& j) {
+             auto& steps = j["levels"][2]["steps"];
+             std::swap(steps[1], steps[2]);
+             Reindex(steps);
+         },
+         "level 2: step 1: \"type\": a painting step cannot follow a fromBoxToSphere step"},
+        {"no painting step",
+         [](Json::Value& j) {
+             j["levels"][2]["steps"].erase(2);
+             Reindex(j["levels"][2]["steps"]);
+         },
+         "level 2: step 2: \"type\": a placeItems step cannot follow a sculpting step"},
+        {"a box step after the first",
+         [](Json::Value& j) {
+             auto& steps = j["levels"][2]["steps"];
+             std::swap(steps[0], steps[1]);
+             Reindex(steps);
+         },
+         "level 2: step 1: \"type\": a fromBoxToSphere step cannot follow a sculpting step"},
+        {"painting on a sculpt view",
+         [](Json::Value& j) { j["levels"][2]["steps"][2]["facePrefab"] = "FaceSculpt"; },
+         "level 2: step 2: \"facePrefab\": \"FaceSculpt\" is a sculpt view; a painting step "
+         "needs a paint view"},
+        {"sculpting on the box view",
+         [](Json::Value& j) { j["levels"][2]["steps"][1]["facePrefab"] = "FaceBox"; },
+         "level 2: step 1: \"facePrefab\": \"FaceBox\" is a box view; a sculpting step needs "
+         "a sculpt view"},
+        {"the box step on a sculpt view",
+         [](Json::Value& j) { j["levels"][2]["steps"][0]["facePrefab"] = "FaceSculpt"; },
+         "level 2: step 0: \"facePrefab\": \"FaceSculpt\" is a sculpt view; a fromBoxToSphere "
+         "step needs a box view"},
+        // Ids name the sculpting targets: the second level would play the first one's.
+        {"a repeated id", [](Json::Value& j) { j["levels"][5]["id"] = 2; },
+         "level 5: \"id\": 2 is also the id of level 1"},
     };
     for (const auto& c : cases) {
         Json::Value bad = good;

@@ -96,6 +96,11 @@ TEST_F(FacePointsTest, LoadsTheLevelsResourceByIdOnTheBusAndIgnoresOtherMembers)
 }
 
 TEST_F(FacePointsTest, ABadFileLoadsWhatItCanAndSaysOnceWhichFileAndWhatIsWrong) {
+    std::string many = "[";
+    for (int i = 0; i < 28; ++i)
+        many += (i ? "," : "") + std::string(R"({"index":)") + std::to_string(i % 27) +
+                R"(,"pos":{"x":0,"y":0,"z":0}})";
+    many += "]";
     struct Case {
         const char* text;
         size_t kept;
@@ -107,6 +112,8 @@ TEST_F(FacePointsTest, ABadFileLoadsWhatItCanAndSaysOnceWhichFileAndWhatIsWrong)
          R"({"index":3,"pos":{"x":0,"y":0}},7,{"index":4,"pos":{"x":1,"y":1,"z":1}}])",
          2, "record 1 has no whole \"index\" (3 bad records skipped in all)"},
         {R"([{"index":2.5,"pos":{"x":0,"y":0,"z":0}}])", 0, "record 0 has no whole \"index\""},
+        // A designer plays with whatever file is there: a huge one must not slow every frame.
+        {many.c_str(), 0, "holds 28 records; a lattice has 27 points, so none is read"},
     };
     for (const Case& c : cases) {
         log_.clear();
@@ -200,6 +207,68 @@ TEST_F(FacePointsTest, AFolderThatCannotBeMadeSavesNothingAndTheGameGoesOn) {
     manager_->SavePoints();
     EXPECT_TRUE(manager_->GetLastSaved().empty());
     EXPECT_EQ(LogLinesWith("face points: cannot create"), 1u);
+    scene_.TearDown();
+}
+
+// The reading the content load uses: a file that would leave points without targets, or that
+// the set-up would search through for nothing, is refused whole and named with its record.
+TEST(FacePointsStrict, AFileIsTakenWholeOrRefusedNamingTheRecord) {
+    const std::string point = R"({"index":1,"pos":{"x":0,"y":-0.6,"z":-3.8}})";
+    std::string many = "[";
+    for (int i = 0; i < 28; ++i)
+        many += (i ? "," : "") + std::string(R"({"index":)") + std::to_string(i % 27) +
+                R"(,"pos":{"x":0,"y":0,"z":0}})";
+    many += "]";
+    struct Case {
+        std::string text;
+        const char* says;  // "" when the file is taken
+    } cases[] = {
+        {"[" + point + "]", ""},
+        {"[]", ""},  // empty is a list: whether it serves the view is the caller's question
+        {"{}", "F.json: not a list of points"},
+        {"[{\"index\":1,", "F.json: line 1"},
+        {R"([{"index":1,"pos":{"x":NaN,"y":0,"z":0}}])", "F.json: line 1"},
+        {R"([{"index":1,"pos":{"x":0,"y":0}}])", "record 0 has no \"pos\" with numbers"},
+        {R"([{"index":27,"pos":{"x":0,"y":0,"z":0}}])",
+         "record 0: \"index\" 27 is not a lattice point 0..26"},
+        {R"([{"index":-1,"pos":{"x":0,"y":0,"z":0}}])", "\"index\" -1 is not a lattice point"},
+        {"[" + point + "," + point + "]", "record 1: \"index\" 1 is given again (record 0 has it)"},
+        {many, "F.json: holds 28 records; a lattice has 27 points"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto got = SaveFacePointsManager::ParseStrict(c.text, "F.json", error);
+        if (*c.says == '\0') {
+            EXPECT_TRUE(got.has_value()) << c.text << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(got.has_value()) << c.text;
+        EXPECT_NE(error.find(c.says), std::string::npos)
+            << "got: " << error << "\nwant: " << c.says;
+    }
+}
+
+// The lump and the painted head have no points: a save there used to write "[]" and say
+// "saved", an empty list a designer could take for a level's targets.
+TEST_F(FacePointsTest, ASaveOnAStepWithoutPointsWritesNothingAndSaysSo) {
+    GameData& data = GameData::Instance();
+    data.IsGameDesigner = true;
+    auto tmpl = SceneObject::CreateTemplate("Face");
+    std::string error;
+    ASSERT_TRUE(BuildFaceViewTemplate(*tmpl, Json::Value::parse(R"({"stage":"box"})"), error))
+        << error;
+    Level level;
+    Step& step = level.steps.emplace_back();
+    step.type = StepType::fromBoxToSphere;
+    step.facePrefab = tmpl.get();
+    data.CurrentLevel = &level;
+    data.CurStep = &level.steps[0];
+    data.CurFace = std::make_unique<Face>(level, &scene_);
+    EventSystem::Instance().UiEvents.SaveFacePoints.Publish();
+    EXPECT_TRUE(manager_->GetLastSaved().empty());
+    EXPECT_FALSE(fs::exists(root_ / "data" / "GAME" / "FaceJsons"));
+    EXPECT_EQ(LogLinesWith("the fromBoxToSphere step has no points; nothing to save"), 1u);
+    EXPECT_EQ(LogLinesWith("saved"), 0u);
     scene_.TearDown();
 }
 
