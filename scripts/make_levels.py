@@ -87,14 +87,14 @@ LEVELS = [
 
 # Words a level needs of its own, by level id and task; the rest are written from the table.
 HINTS = {
-    1: {"box": "Swipe up and down to squeeze the lump into a ball",
+    1: {"box": "Swipe down to squeeze the lump into a ball",
         "sculpt": "Drag each dot onto its circle to shape the head",
         "paint": "Tap the coral button, then swipe to spray it all",
         "eyes": "Drag the happy purple eyes onto the face",
         "nose": "Now the little button nose, in the middle",
         "mouth": "Give it a big open smile below the nose",
         "ears": "Last, the round ears: drop them on the head"},
-    2: {"box": "Squeeze the lump round again: up and down",
+    2: {"box": "Squeeze the lump round again: swipe down",
         "sculpt": "Not sure of the shape? Tap the picture up top",
         "paint": "Lemon yellow this time, like the picture",
         "eyes": "Sleepy brown eyes, just as in the picture",
@@ -111,10 +111,10 @@ HINTS = {
     31: {"box": "Last head of the round: make it a good one"},
 }
 
-BOX = ["Squash the lump into a ball: up and down",
+BOX = ["Squash the lump into a ball: swipe down",
        "Round the lump off first",
-       "Up and down until the lump is a ball",
-       "Ball first: swipe up and down",
+       "Swipe down until the lump is a ball",
+       "Ball first: swipe down",
        "Press the lump into a nice round ball",
        "Warm up: squeeze the lump round"]
 # Three ways to say each shape, one per round of ten levels.

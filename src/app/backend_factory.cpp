@@ -2,6 +2,7 @@
 
 #include "backends/headless/headless_backend.h"
 #include "backends/headless/simulated_time_backend.h"
+#include "engine/audio/audio.h"
 
 #if __has_include("backends/sdl/desktop.h")
 #include "backends/sdl/desktop.h"
@@ -11,8 +12,11 @@
 namespace Kelvara {
 
 std::unique_ptr<PlatformBackend> CreateBackend(const Options& options, std::string* error) {
-    if (options.backend == BackendKind::Headless)
+    if (options.backend == BackendKind::Headless) {
+        // A headless run is silent by design: no sound device is the normal case, not news.
+        Audio::SetDevice(CreateNullAudioDevice());
         return std::make_unique<HeadlessBackend>(options.width, options.height);
+    }
 #ifdef KELVARA_HAS_DESKTOP
     DesktopOptions desktop;
     desktop.width = options.width;

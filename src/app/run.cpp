@@ -126,7 +126,8 @@ int RunGame(const Options& o, const RunExtras& extras) {
         seed = *o.seed;
     else if (!headless) {
         seed = SeedFromClock();
-        Log::Write("kelvara: seed " + std::to_string(seed) + " (--seed to play this run again)");
+        // Normal news, not a problem: on stdout.
+        Log::Note("kelvara: seed " + std::to_string(seed) + " (--seed to play this run again)");
     }
     Random::InitState(seed);
 

@@ -268,8 +268,9 @@ TEST_F(GameCoreCli, KeyARestartsTheLevelThroughASceneReload) {
                     std::string("30 log ") + kRestartLine, "30 MainEvents.Unsubscribe",
                     "30 scene_reload", "31 " + load, "31 MainEvents.GameInitialized",
                     "31 MainEvents.ShowLevelStartTutorial", "31 AnalyticsEvents.LevelStarted"));
-    // The restart line is on the program's log too, once.
-    EXPECT_EQ(OutputLines(kRestartLine).size(), 1u) << output;
+    // The restart line is on the program's output too, once, as its text without the markup.
+    EXPECT_EQ(OutputLines("RESTART").size(), 1u) << output;
+    EXPECT_TRUE(OutputLines(kRestartLine).empty()) << output;
     // The same level, the stored coins, one more start.
     const Json d = GameData();
     EXPECT_EQ(d["LevelIndex"], 3);

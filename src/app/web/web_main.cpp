@@ -87,7 +87,7 @@ int Start(const std::vector<std::string>& args) {
     } else {
         const auto ns = std::chrono::system_clock::now().time_since_epoch().count();
         seed = uint32_t(uint64_t(ns) ^ (uint64_t(ns) >> 32));
-        Log::Write("kelvara: seed " + std::to_string(seed) + " (?seed=N to play this run again)");
+        Log::Note("kelvara: seed " + std::to_string(seed) + " (?seed=N to play this run again)");
     }
     Random::InitState(seed);
     if (!InstallGame(game->hooks, o, &error)) {

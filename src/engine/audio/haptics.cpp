@@ -1,7 +1,6 @@
 #include "engine/audio/haptics.h"
 
 #include "engine/base/event_log.h"
-#include "engine/base/log.h"
 
 namespace Kelvara {
 
@@ -10,20 +9,15 @@ std::unique_ptr<HapticDevice>& Device() {
     static std::unique_ptr<HapticDevice> device;
     return device;
 }
-bool saidNoDevice = false;
 }  // namespace
 
 void Haptics::LightImpact() {
     if (EventLog::IsOpen())
         EventLog::WritePlatform("haptic", {{"kind", "light"}});
-    if (Device()) {
+    // Without a device (a desktop, a headless run) the impact is only on the event log: no
+    // vibration motor is the normal case there, nothing to report.
+    if (Device())
         Device()->PlayLightImpact();
-        return;
-    }
-    if (!saidNoDevice) {
-        saidNoDevice = true;
-        Log::Write("haptics: no haptic device; haptics are silent");
-    }
 }
 
 void Haptics::SetDevice(std::unique_ptr<HapticDevice> device) {

@@ -1,5 +1,7 @@
 #include "engine/base/log.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -59,6 +61,31 @@ void AppendHex(std::string& out, const char* prefix, unsigned value) {
     out += kDigits[(value >> 4) & 0xF];
     out += kDigits[value & 0xF];
 }
+// The colours a terminal can draw, by their rich-text names.
+const char* AnsiColor(std::string_view name) {
+    static constexpr std::pair<std::string_view, const char*> kColors[] = {
+        {"black", "\033[30m"},  {"red", "\033[31m"},   {"green", "\033[32m"},
+        {"yellow", "\033[33m"}, {"blue", "\033[34m"},  {"magenta", "\033[35m"},
+        {"cyan", "\033[36m"},   {"white", "\033[37m"}, {"orange", "\033[33m"},
+        {"purple", "\033[35m"}, {"grey", "\033[90m"},  {"gray", "\033[90m"}};
+    for (const auto& [n, code] : kColors) {
+        if (n == name)
+            return code;
+    }
+    return nullptr;
+}
+
+void Tell(LogState& s, std::string_view text) {
+    if (s.writing)
+        return;
+    s.writing = true;
+    // By index: a listener may remove itself (or add another) while we go through them.
+    for (size_t i = 0; i < s.listeners.size(); ++i) {
+        Log::Listener l = s.listeners[i].listener;
+        l(text);
+    }
+    s.writing = false;
+}
 }  // namespace
 
 std::string Log::Printable(std::string_view text) {
@@ -85,6 +112,38 @@ std::string Log::Printable(std::string_view text) {
     return out;
 }
 
+std::string Log::RenderMarkup(std::string_view text, bool ansi) {
+    std::string out;
+    out.reserve(text.size());
+    bool colored = false;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t close = text[i] == '<' ? text.find('>', i) : std::string_view::npos;
+        if (close == std::string_view::npos) {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view tag = text.substr(i + 1, close - i - 1);
+        if (tag.starts_with("color=")) {
+            if (const char* code = ansi ? AnsiColor(tag.substr(6)) : nullptr) {
+                out += code;
+                colored = true;
+            }
+        } else if (tag == "/color") {
+            if (colored)
+                out += "\033[0m";
+            colored = false;
+        } else if (tag != "b" && tag != "/b" && tag != "i" && tag != "/i") {
+            out += text[i++];  // not markup: a plain '<'
+            continue;
+        }
+        i = close + 1;
+    }
+    if (colored)
+        out += "\033[0m";
+    return out;
+}
+
 void Log::Write(std::string_view text) {
     LogState& s = GetLogState();
     if (!s.quiet) {
@@ -92,15 +151,18 @@ void Log::Write(std::string_view text) {
         std::fwrite(shown.data(), 1, shown.size(), stderr);
         std::fputc('\n', stderr);
     }
-    if (s.writing)
-        return;
-    s.writing = true;
-    // By index: a listener may remove itself (or add another) while we go through them.
-    for (size_t i = 0; i < s.listeners.size(); ++i) {
-        Listener l = s.listeners[i].listener;
-        l(text);
+    Tell(s, text);
+}
+
+void Log::Note(std::string_view text) {
+    LogState& s = GetLogState();
+    if (!s.quiet) {
+        const std::string shown = RenderMarkup(text, isatty(fileno(stdout)) != 0);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
     }
-    s.writing = false;
+    Tell(s, text);
 }
 
 int Log::AddListener(Listener listener) {

@@ -1,6 +1,6 @@
 #pragma once
-// The log: one line on stderr, mirrored to every listener (the event log writes each as a
-// platform line).
+// The log: one line on stderr (or, for a normal-case note, stdout), mirrored to every listener
+// (the event log writes each as a platform line).
 
 #include <functional>
 #include <string>
@@ -11,7 +11,14 @@ namespace Kelvara {
 // ---- Log --------------------------------------------------------------------------------
 namespace Log {
 // One line on stderr, and to every listener (the event log mirrors it as a platform line).
+// For real problems only: a normal run writes nothing on stderr.
 void Write(std::string_view text);
+// A line of the normal case (the restart): on stdout, its rich-text colour tags drawn as
+// terminal colours on a terminal and left out elsewhere; listeners get the text as it is.
+void Note(std::string_view text);
+// The text without its rich-text tags (<color=...>, </color>, <b>, </b>, <i>, </i>); with
+// `ansi`, a named colour becomes the terminal's.
+std::string RenderMarkup(std::string_view text, bool ansi);
 using Listener = std::function<void(std::string_view)>;
 int AddListener(Listener listener);  // returns an id for RemoveListener
 void RemoveListener(int id);

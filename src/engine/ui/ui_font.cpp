@@ -273,15 +273,19 @@ bool UiFont::Load(std::string* error) {
         files.push_back(*built);
     files.emplace_back(kSystemPath);
     std::string tried;
+    bool brokenBefore = false;  // an earlier choice was there but could not be used
     for (const std::filesystem::path& file : files) {
         std::string why;
         shared = LoadFromFile(file, &why);
         if (shared != nullptr) {
-            // A broken or missing first choice is said once, with the file that stood in.
-            if (!tried.empty())
+            // A missing first choice is the normal case from a build tree: the copy beside the
+            // program stands in silently. A broken one is said once, with the file used.
+            if (brokenBefore)
                 Log::Write(tried + "; using " + file.string() + " instead");
             return true;
         }
+        std::error_code ec;
+        brokenBefore = brokenBefore || std::filesystem::exists(file, ec);
         tried += tried.empty() ? why : "; fallback " + why.substr(4);
     }
     sharedFailed = true;

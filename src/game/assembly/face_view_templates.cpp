@@ -129,6 +129,18 @@ bool AddDeformationPoint(SceneObject& root, FaceView& view, const Json::Value& p
     ring.SetTransparent(true);
     point.targetPointRend = &marker.AddComponent<MeshRenderer>(std::vector<Material>{ring});
 
+    // The target ring: dark on the pale clay and wider than the point, so a point in place sits
+    // inside it. The sculpting step shows it from its start.
+    SceneObject& targetRing = obj.CreateChild("TargetRing" + std::to_string(lattice));
+    targetRing.SetActive(false);
+    AddMesh(targetRing, MeshShapes::BuildTorus(0.34f, 0.038f, 40, 6));
+    targetRing.GetTransform().SetLocalEulerAngles(Vec3(90, 0, 0));
+    Material circle("TargetRing", Rgba(0.16f, 0.14f, 0.4f, 0.8f));
+    circle.SetTransparent(true);
+    circle.SetUnlit(true);
+    targetRing.AddComponent<MeshRenderer>(std::vector<Material>{circle});
+    point.targetRing = &targetRing;
+
     view.deformationPoints.push_back(&point);
     return true;
 }

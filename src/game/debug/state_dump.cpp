@@ -149,6 +149,17 @@ Json ScreenOf(Vec3 world) {
     return Json::array({EventArgToJson(s.x), EventArgToJson(s.y)});
 }
 
+// The ring a sculpting point shows at its target: null for a point without one.
+Json DumpTargetRing(const SceneObject* ring) {
+    if (ring == nullptr)
+        return nullptr;
+    const Vec3 at = ring->GetTransform().GetPosition();
+    return {{"name", ring->GetName()},
+            {"active", ring->IsActiveInHierarchy()},
+            {"position", EventArgToJson(at)},
+            {"screen", ScreenOf(at)}};
+}
+
 Json DumpFace(const Face& face) {
     Json views = Json::array();
     Json cur = nullptr;
@@ -168,7 +179,8 @@ Json DumpFace(const Face& face) {
                               {"canMove", p->canMove},
                               {"rightPlace", p->rightPlace},
                               {"active", p->GetGameObject().IsActiveSelf()},
-                              {"pointsToMoveIndexes", p->pointsToMoveIndexes}});
+                              {"pointsToMoveIndexes", p->pointsToMoveIndexes},
+                              {"targetRing", DumpTargetRing(p->targetRing)}});
         }
         Json lattice = nullptr;
         if (view->ffd3X3X3 != nullptr) {

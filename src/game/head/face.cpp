@@ -14,6 +14,7 @@ void FaceDeformationPoint::VisitRefs(RefVisitor& v) {
     v("rend", rend);
     v("connectEffect", connectEffect);
     v("targetPointRend", targetPointRend);
+    v("targetRing", targetRing);
 }
 
 void FaceView::VisitRefs(RefVisitor& v) {

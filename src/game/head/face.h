@@ -40,6 +40,8 @@ public:
     MeshRenderer* rend = nullptr;
     SceneObject* connectEffect = nullptr;
     MeshRenderer* targetPointRend = nullptr;
+    // A ring that shows where the point goes for the whole step, whether or not it is held.
+    SceneObject* targetRing = nullptr;
     bool rightPlace = false;
 
     void VisitRefs(RefVisitor& v) override;

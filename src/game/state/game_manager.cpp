@@ -104,7 +104,7 @@ void GameManager::LoadStoredSettings() {
 }
 
 void GameManager::RestartGame() {
-    Log::Write("<color=green>RESTART</color>");
+    Log::Note("<color=green>RESTART</color>");
     Tweens::KillAll(false);
     EventSystem::Instance().MainEvents.Unsubscribe.Publish();
     App::RequestSceneReload();

@@ -3,11 +3,14 @@
 // onto it and counts as in place.
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/base/input.h"
 #include "engine/base/log.h"
 #include "engine/geom/material.h"
+#include "engine/geom/mesh.h"
 #include "engine/geom/mesh_deform.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/app.h"
@@ -37,6 +40,7 @@ constexpr float kEffectTime = 0.1f;
 constexpr float kContourAlpha = 0.3f;
 constexpr float kContourFadeTime = 0.3f;
 constexpr float kOutlineWidth = 0.028f;
+constexpr float kRingClearance = 0.05f;  // in front of the clay, as the outline
 // Dark over the pale clay and the warm room; the outline fades to 0.3 of it at the start.
 constexpr Rgba kOutlineColor{0.16f, 0.14f, 0.4f, 1.0f};
 
@@ -60,6 +64,37 @@ Vec3 Halved(Vec3 p) {
 void SetLatticeFromPoint(FfdModifier& ffd, int j, Vec3 point, Vec3 offset) {
     const float z = ffd.GetControlPointWorld(j).z;
     ffd.SetControlPointWorld(j, Vec3(point.x + offset.x, point.y + offset.y, z));
+}
+
+// The depth of the clay nearest the camera: the smallest world z of its mesh's bounds.
+float ClayFrontZ(const FaceView& view) {
+    const Mesh* mesh = view.filter != nullptr ? view.filter->GetMesh() : nullptr;
+    if (mesh == nullptr)
+        return std::numeric_limits<float>::max();
+    const Bounds& b = mesh->GetBounds();
+    const Transform& t = view.GetTransform();
+    float z = std::numeric_limits<float>::max();
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 e((corner & 1) ? b.extents.x : -b.extents.x,
+                     (corner & 2) ? b.extents.y : -b.extents.y,
+                     (corner & 4) ? b.extents.z : -b.extents.z);
+        z = std::min(z, t.TransformPoint(b.center + e).z);
+    }
+    return z;
+}
+
+// The ring goes on the camera's line through the target, just in front of the clay (which
+// bulges past the points near the middle of the face), and is scaled with its distance: the
+// same place and size on the screen, never cut by the head.
+void PlaceTargetRing(SceneObject& ring, Vec3 target, const Camera* cam, float clayFront) {
+    Transform& t = ring.GetTransform();
+    t.SetParent(nullptr, true);
+    const float depth = std::min(target.z, clayFront - kRingClearance);
+    const Vec3 eye = cam != nullptr ? cam->GetTransform().GetPosition() : target;
+    const float k =
+        std::abs(target.z - eye.z) > 1e-4f ? (depth - eye.z) / (target.z - eye.z) : 1.0f;
+    t.SetPosition(eye + (target - eye) * k);
+    t.SetLocalScale(Vec3(kPointScale * k));
 }
 
 void SetAlpha(MeshRenderer& rend, float a) {
@@ -113,7 +148,7 @@ void StepController::InitSculpting() {
     }
 
     const bool halve = CurrentLevelId() != kUnhalvedLevelId;
-    std::string untargeted;  // points without a target record, named in one log line
+    const float clayFront = ClayFrontZ(*view);
     for (FaceDeformationPoint* p : view->deformationPoints) {
         Transform& t = p->GetTransform();
         t.SetPosition(ffd->GetControlPointWorld(p->index));
@@ -133,13 +168,9 @@ void StepController::InitSculpting() {
                 break;
             }
         }
-        if (target != nullptr) {
-            p->targetPos = target->pos;
-        } else {
-            // Level data should rule this out: without a target the point is left where it is.
-            untargeted += (untargeted.empty() ? "" : ", ") + std::to_string(p->index);
-            p->targetPos = t.GetPosition();
-        }
+        // A level moves only some of the head's points (4, 6 or 8); a point without a target
+        // record stays where it is and is hidden below, as one that starts on its target.
+        p->targetPos = target != nullptr ? target->pos : t.GetPosition();
         p->pointStartPos = t.GetPosition();
         const bool movable = !SamePosition(t.GetPosition(), p->targetPos);
         p->GetGameObject().SetActive(movable);
@@ -154,6 +185,11 @@ void StepController::InitSculpting() {
             marker.SetPosition(p->targetPos);
             marker.SetParent(nullptr, true);
             p->targetPointRend->GetGameObject().SetActive(false);
+        }
+        if (p->targetRing != nullptr) {
+            // The ring shows the way from the start; it stays put in the world like the marker.
+            PlaceTargetRing(*p->targetRing, p->targetPos, cam, clayFront);
+            p->targetRing->SetActive(true);
         }
         p->rightPlace = false;
         curPoints.push_back(p);
@@ -176,9 +212,6 @@ void StepController::InitSculpting() {
             rend->GetMaterial().SetColor(c);
         }
     }
-    if (!untargeted.empty())
-        Log::Write("steps: level " + std::to_string(CurrentLevelId()) +
-                   " has no sculpting target for point " + untargeted + "; hidden");
     if (curPoints.empty() || cam == nullptr)
         return;  // nothing to show the way to
     const FaceDeformationPoint& first = *curPoints.front();

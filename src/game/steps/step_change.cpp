@@ -165,6 +165,11 @@ void StepController::ChangeFromSculpting(int i) {
     AdvanceSharedState(i);
     ClearFlags();
 
+    // The target rings stay in the world, outside the view just hidden: they go with the step.
+    for (FaceDeformationPoint* p : *data.ActivePoints) {
+        if (p != nullptr && p->targetRing != nullptr)
+            p->targetRing->SetActive(false);
+    }
     if (curContour != nullptr) {
         SceneObject* contour = curContour;
         // The contour goes with this step: nothing may point at it once it is destroyed.

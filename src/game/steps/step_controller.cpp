@@ -43,6 +43,8 @@ void StepController::StartLogic() {
     started = true;
     if (curStep->type == StepType::sculpting)
         InitSculpting();
+    if (curStep->type == StepType::fromBoxToSphere)
+        ShowBoxTutorHand();
     if (cam != nullptr) {
         const Vec2 screen = Camera::GetScreenSize();
         screenBoundsMax = cam->ScreenToWorldPoint(Vec3(screen.x, screen.y, kScreenBoundsDepth));

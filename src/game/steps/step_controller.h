@@ -57,7 +57,7 @@ public:
     Ref<SceneObject> curContour;
     bool colorChoosed = false;
     int touchedPoints = 0;
-    bool sculptTutorHandShowed = false;
+    bool sculptTutorHandShowed = false;  // a sliding tutorial hand is on screen, in any step
     Vec3 screenBoundsMax{0, 0, 0};
     Vec3 screenBoundsMin{0, 0, 0};
     uint32_t placeAbleItemMask = 0;
@@ -109,6 +109,8 @@ public:
 
     // Set-ups the step change and the start call into.
     void InitSculpting();
+    // The first level's hand over the lump, from the start of the box step to the first press.
+    void ShowBoxTutorHand();
     // Recolours the point and its target marker by their distance, which it returns.
     float ChangeDeformationPointColor(FaceDeformationPoint& point);
     // The snap: the point slides onto its target, then its lattice points jump after it.

@@ -89,6 +89,13 @@ protected:
         });
         steps.PaintProgressBarChangeState.SubscribeKey(
             this, [this](bool show) { Record("progress " + std::to_string(show)); });
+        steps.HandTutorStateChange.SubscribeKey(this, [this](bool show, Vec3 from, Vec3 to) {
+            Record(show ? "hand show" : "hand hide");
+            if (show) {
+                handFrom_ = from;
+                handTo_ = to;
+            }
+        });
         EventSystem::Instance().SoundEvents.StopSpraySound.SubscribeKey(
             this, [this] { Record("stop spray"); });
         EventSystem::Instance().MainEvents.StartFinishActions.SubscribeKey(
@@ -101,6 +108,7 @@ protected:
         bus.GameStepsEvents.HitLblChangeState.UnsubscribeKey(this);
         bus.GameStepsEvents.ColorPickPanelChangeState.UnsubscribeKey(this);
         bus.GameStepsEvents.PaintProgressBarChangeState.UnsubscribeKey(this);
+        bus.GameStepsEvents.HandTutorStateChange.UnsubscribeKey(this);
         bus.SoundEvents.StopSpraySound.UnsubscribeKey(this);
         bus.MainEvents.StartFinishActions.UnsubscribeKey(this);
         scene_.TearDown();
@@ -166,6 +174,7 @@ protected:
     StepController* controller_ = nullptr;
     std::vector<Published> published_;
     std::vector<std::string> log_;
+    Vec3 handFrom_{0}, handTo_{0};
     int logId_ = 0;
 };
 
@@ -299,6 +308,59 @@ TEST_F(StepFlowTest, TheButtonComesThreeSecondsAfterTheFirstPressAndTheHintHalfA
     auto hints = Find("hint squeeze it");
     ASSERT_EQ(hints.size(), 1u);
     EXPECT_NEAR(hints[0].t, pressed + 0.5, 1.5 * Time::kSimulatedFrame);
+}
+
+TEST_F(StepFlowTest, OnTheFirstLevelAHandSwipesDownOverTheLumpUntilTheFirstPress) {
+    GameData& data = GameData::Instance();
+    data.LevelIndex = 0;
+    data.needShowHints = true;
+    Start();
+    // From the start of the step, before any touch: down over the lump's middle.
+    ASSERT_EQ(Find("hand show").size(), 1u);
+    EXPECT_EQ(Find("hand show")[0].t, Time::GetTimeExact());
+    EXPECT_TRUE(controller_->sculptTutorHandShowed);
+    const Vec3 lump = Camera::Main()->WorldToScreenPoint(View(0).GetTransform().GetPosition());
+    EXPECT_FLOAT_EQ(handFrom_.x, lump.x);
+    EXPECT_FLOAT_EQ(handTo_.x, lump.x);
+    EXPECT_GT(handFrom_.y, lump.y + 0.05f * ScreenHeight());
+    EXPECT_LT(handTo_.y, lump.y - 0.05f * ScreenHeight());
+    Wait(8.0);
+    EXPECT_TRUE(Find("hand hide").empty());  // a newcomer who waits keeps seeing it
+
+    // The first press takes it away, once; the hint label comes as before.
+    Input::FeedPointerDown(Vec2(540, 900));
+    Frame();
+    EXPECT_EQ(Find("hand hide").size(), 1u);
+    EXPECT_FALSE(controller_->sculptTutorHandShowed);
+    Input::FeedPointerUp(Vec2(540, 900));
+    Frame();
+    Input::FeedPointerDown(Vec2(540, 900));
+    Frame();
+    Input::FeedPointerUp(Vec2(540, 900));
+    Wait(1.0);
+    EXPECT_EQ(Find("hand hide").size(), 1u);
+    EXPECT_EQ(Find("hand show").size(), 1u);
+    EXPECT_EQ(Find("hint squeeze it").size(), 1u);
+}
+
+TEST_F(StepFlowTest, TheLumpsHandShowsOnlyOnTheFirstLevelWithHintsOn) {
+    struct Case {
+        int levelIndex;
+        bool hints;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}, Case{4, false}}) {
+        GameData& data = GameData::Instance();
+        data.LevelIndex = c.levelIndex;
+        data.needShowHints = c.hints;
+        published_.clear();
+        Start();
+        Input::FeedPointerDown(Vec2(540, 900));
+        Frame();
+        Input::FeedPointerUp(Vec2(540, 900));
+        Frame();
+        EXPECT_TRUE(Find("hand show").empty()) << c.levelIndex << " " << c.hints;
+        EXPECT_TRUE(Find("hand hide").empty()) << c.levelIndex << " " << c.hints;
+    }
 }
 
 TEST_F(StepFlowTest, AHintAskedForBeforeAStepChangeShowsTheNewStepsText) {
@@ -539,6 +601,25 @@ TEST_F(StepFlowTest, TheFirstAuthoredLevelHandsItsBallToTheSculptingView) {
     EXPECT_EQ(data.ActivePoints->size(), targeted);
     EXPECT_EQ(targeted, data.TargetPoints->size());
     EXPECT_NE(controller_->curContour, nullptr);
+    // Every point to move shows its ring at its target from the start, in front of the camera.
+    for (FaceDeformationPoint* p : *data.ActivePoints) {
+        ASSERT_NE(p->targetRing, nullptr);
+        EXPECT_TRUE(p->targetRing->IsActiveInHierarchy()) << p->index;
+        const Vec3 s = Camera::Main()->WorldToScreenPoint(p->targetPos);
+        const Vec3 ring =
+            Camera::Main()->WorldToScreenPoint(p->targetRing->GetTransform().GetPosition());
+        EXPECT_NEAR(glm::distance(Vec2(ring), Vec2(s)), 0, 0.01f) << p->index;
+        // In front of the clay, so the head never cuts it.
+        EXPECT_LT(ring.z,
+                  Camera::Main()->WorldToScreenPoint(sculpt.GetTransform().GetPosition()).z -
+                      sculpt.filter->GetMesh()->GetBounds().extents.z)
+            << p->index;
+        EXPECT_GT(s.z, 0) << p->index;
+        EXPECT_TRUE(s.x > 0 && s.x < Camera::GetScreenSize().x && s.y > 0 && s.y < ScreenHeight())
+            << p->index;
+    }
+    // The points the level leaves alone are its design, not a fault to report.
+    EXPECT_FALSE(Logged("sculpting target"));
     scene_.TearDown();  // before the content's templates go
 }
 

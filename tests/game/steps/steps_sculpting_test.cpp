@@ -460,13 +460,62 @@ TEST_F(SculptingTest, DesignerModeShowsEveryPointWithoutTargetsOutlineOrTutor) {
     EXPECT_EQ(Times("button").size(), 1u);  // after the first grab
 }
 
-TEST_F(SculptingTest, APointWithoutATargetIsHiddenAndNamedOnTheLog) {
+TEST_F(SculptingTest, APointWithoutATargetIsHiddenQuietly) {
     MakeLevel(kThreePoints);
     Target(0, StartOf(0) + Vec3(0.5f, 0, 0));
     Start();
     EXPECT_EQ(controller_->curPoints.size(), 1u);
     EXPECT_FALSE(Point(1).GetGameObject().IsActiveSelf());
-    EXPECT_TRUE(Logged("steps: level 7 has no sculpting target for point 2"));
+    EXPECT_FALSE(Point(1).targetRing->IsActiveInHierarchy());
+    // A level moves only some of the points: the others are its design, not a fault.
+    EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
+TEST_F(SculptingTest, EveryActivePointShowsARingAtItsTargetUntilTheStepEnds) {
+    MakeLevel(kThreePoints);
+    Target(0, StartOf(0) + Vec3(-0.5f, 0, 0));
+    Target(2, StartOf(2));  // already there: no point and no ring
+    Target(8, StartOf(8) + Vec3(0.3f, 0.4f, 0));
+    Start();
+    ASSERT_EQ(controller_->curPoints.size(), 2u);
+    // Shown where the camera sees the target, in front of it or at it.
+    auto ringShown = [this](FaceDeformationPoint& p) {
+        SceneObject* ring = p.targetRing;
+        const Vec3 at = ring != nullptr ? ring->GetTransform().GetPosition() : Vec3(0);
+        return ring != nullptr && ring->IsActiveInHierarchy() &&
+               glm::distance(ScreenOf(at), ScreenOf(p.targetPos)) < 0.01f &&
+               at.z <= p.targetPos.z + 1e-5f;
+    };
+    for (FaceDeformationPoint* p : controller_->curPoints) {
+        EXPECT_TRUE(ringShown(*p)) << p->index;
+        // Seen without a finger on the point, unlike the marker that grows opaque as it nears.
+        EXPECT_FALSE(p->targetPointRend->GetGameObject().IsActiveSelf());
+        EXPECT_GT(p->targetRing->GetComponent<MeshRenderer>()->GetMaterial().GetColor().a, 0.5f);
+    }
+    EXPECT_FALSE(Point(1).targetRing->IsActiveInHierarchy());
+
+    // The other points shrink while one is held; their rings stay, as does the held one's,
+    // and the ring stays in the world when its point snaps onto it.
+    Grab(Point(0));
+    Wait(0.25);
+    EXPECT_TRUE(ringShown(Point(0)));
+    EXPECT_TRUE(ringShown(Point(2)));
+    Release();
+    Drag(Point(2), Vec3(0.3f, 0.4f, 0));
+    Wait(0.3);
+    EXPECT_TRUE(Point(2).rightPlace);
+    EXPECT_TRUE(ringShown(Point(2)));
+    // A reset starts the step again with the rings where they were.
+    EventSystem::Instance().GameStepsEvents.StepReset.Publish();
+    Frame();
+    EXPECT_TRUE(ringShown(Point(0)));
+    EXPECT_TRUE(ringShown(Point(2)));
+
+    // They go with the step: the painting step shows none.
+    EventSystem::Instance().GameStepsEvents.ChangeGameStep.Publish();
+    Frame();
+    for (FaceDeformationPoint* p : controller_->curPoints)
+        EXPECT_FALSE(p->targetRing->IsActiveInHierarchy()) << p->index;
 }
 
 }  // namespace
