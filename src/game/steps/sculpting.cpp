@@ -94,7 +94,7 @@ void PlaceTargetRing(SceneObject& ring, Vec3 target, const Camera* cam, float cl
     const float k =
         std::abs(target.z - eye.z) > 1e-4f ? (depth - eye.z) / (target.z - eye.z) : 1.0f;
     t.SetPosition(eye + (target - eye) * k);
-    t.SetLocalScale(Vec3(kPointScale * k));
+    t.SetLocalScale(Vec3(StepController::kSculptPointScale * k));
 }
 
 void SetAlpha(MeshRenderer& rend, float a) {
