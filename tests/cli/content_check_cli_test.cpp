@@ -137,7 +137,7 @@ TEST_F(ContentCheckCli, StepOrdersTheFlowCannotPlayAndRepeatedIdsAreRefused) {
 // A hint with bytes that are not UTF-8, or with a terminal escape, reaches stderr escaped.
 TEST_F(ContentCheckCli, LevelTextThatIsNotUtf8IsEscapedOnStderr) {
     std::string levels = ReadText(assets / "levels.json");
-    const std::string hint = "Swipe up and down to squeeze the lump into a ball";
+    const std::string hint = "Swipe down to squeeze the lump into a ball";
     ASSERT_NE(levels.find(hint), std::string::npos);
     levels.replace(levels.find(hint), hint.size(), "Swipe \xFF\xFE up");
     std::ofstream(assets / "levels.json", std::ios::binary) << levels;
