@@ -186,4 +186,8 @@ void Log::SetQuiet(bool quiet) {
     GetLogState().quiet = quiet;
 }
 
+bool Log::IsQuiet() {
+    return GetLogState().quiet;
+}
+
 }  // namespace Kelvara

@@ -23,6 +23,7 @@ using Listener = std::function<void(std::string_view)>;
 int AddListener(Listener listener);  // returns an id for RemoveListener
 void RemoveListener(int id);
 void SetQuiet(bool quiet);  // stderr off (tests); listeners still get every line
+bool IsQuiet();
 // The text as stderr shows it: well-formed UTF-8 as it is; a byte that is not part of a
 // well-formed sequence as \xHH, and a control character (which could move the cursor, clear
 // or recolour the terminal, or break the line in two) as \xHH, or \u00HH above 0x7F.

@@ -89,7 +89,14 @@ bool Save(Store& s) {
         s.unsaved = true;
         return false;
     }
+    // A folder that refused a save refuses the ones after it for the same reason (nine keys
+    // are stored at start): stderr hears it once, until a save goes through again.
+    const bool saidAlready = s.unsaved;
+    const bool wasQuiet = Log::IsQuiet();
+    if (saidAlready)
+        Log::SetQuiet(true);
     s.unsaved = !WriteFileAtomically(Settings::FilePath(), Serialise(s), "settings");
+    Log::SetQuiet(wasQuiet);
     return !s.unsaved;
 }
 

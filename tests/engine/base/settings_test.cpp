@@ -214,6 +214,37 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileAndIsRetried) {
     EXPECT_EQ(Settings::GetInt("Level"), 6);
 }
 
+// A full disk fails every save the same way: stderr says so once, not once a key, and again
+// only after a save has gone through in between.
+TEST_F(SettingsTest, ARepeatedFailureIsSaidOnceOnStderr) {
+    ASSERT_TRUE(Settings::SetInt("Level", 5));
+    const auto blocker = TemporaryNameFor(File());
+    std::filesystem::create_directory(blocker);
+    WriteText(blocker / "keep", "x");  // a folder that holds something is not cleared
+    const auto failuresOnStderr = [](auto&& saves) {
+        ::testing::internal::CaptureStderr();
+        saves();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        size_t n = 0;
+        for (size_t at = err.find("settings: cannot write"); at != std::string::npos;
+             at = err.find("settings: cannot write", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(failuresOnStderr([] {
+                  for (int i = 0; i < 9; ++i)
+                      EXPECT_FALSE(Settings::SetInt("Key" + std::to_string(i), i));
+              }),
+              1u);
+    std::filesystem::remove_all(blocker);
+    ASSERT_TRUE(Settings::SetInt("Level", 6));
+    std::filesystem::create_directory(blocker);
+    WriteText(blocker / "keep", "x");
+    EXPECT_EQ(failuresOnStderr([] { EXPECT_FALSE(Settings::SetInt("Level", 7)); }), 1u);
+    EXPECT_FALSE(Log::IsQuiet());
+    std::filesystem::remove_all(blocker);
+}
+
 // A back end that keeps the data folder in memory (the browser) copies it out when told.
 int changes = 0;
 
