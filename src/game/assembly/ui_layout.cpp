@@ -14,6 +14,7 @@
 #include "game/assembly/task_picture.h"
 #include "game/assembly/template_builders.h"
 #include "game/data/paint_goal.h"
+#include "game/ui/drag_loop_motion.h"
 #include "game/ui/ui_manager.h"
 #include "game/ui/view_records.h"
 
@@ -180,7 +181,10 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     SceneObject& infinity = Box(root, "handInfinityHint", {0.5f, 0}, {320, 320}, {0, 760});
     auto& infinityHint = infinity.AddComponent<InfinityHandHint>();
     infinityHint.canvasGroup = &infinity.AddComponent<CanvasGroup>();
-    Icon(infinity, "InfinityHand", UiIcon::Hand, 170, kWhite);
+    // The hand glides on a figure of eight while it shows: hold and drag, not swipe.
+    Image& infinityHand = Icon(infinity, "InfinityHand", UiIcon::Hand, 170, kWhite);
+    infinity.AddComponent<DragLoopMotion>().target =
+        infinityHand.GetGameObject().GetComponent<RectTransform>();
     ms.handInfinityHint = &infinityHint;
     infinity.SetActive(false);
 
