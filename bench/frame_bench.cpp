@@ -222,8 +222,8 @@ void BM_IdleFrameOffscreen(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrameOffscreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The heaviest spray frame in the room, drawn: 17 spots half a brush radius apart right across
-// the head's 512 x 512 paint (the game's brush, a third of the head wide), the colour flipping
+// The heaviest spray frame in the room, drawn: 9 spots half a brush radius apart right across
+// the head's 512 x 512 paint (the game's brush, nearly as wide as the head), the colour flipping
 // every frame, then the frame rendered, the renderer painting the stroke on its copy of the
 // texture. Arg 1: with the (software) GPU's work. "paint us" is the renderer's own time on the
 // paint texture (the GL calls for the stroke), "upload B" what it sent of textures.
@@ -254,8 +254,8 @@ void BM_SprayFrameOffscreen(benchmark::State& state) {
         paint->EnsureBuilt();
     }
     renderer->Render(f.scene, 1080, 1920);
-    constexpr int kStamps = 17;
-    constexpr float kHeadRadius = 1.15f, kRadius = 0.33f / 0.5f * kHeadRadius;
+    constexpr int kStamps = 9;
+    constexpr float kHeadRadius = 1.15f, kRadius = 0.45f / 0.5f * kHeadRadius;
     const Rgba colours[2] = {Rgba(0.95f, 0.45f, 0.4f, 1), Rgba(0.4f, 0.6f, 0.95f, 1)};
     Vec3 centres[kStamps];
     int64_t i = 0, strokes = 0;

@@ -256,8 +256,8 @@ void BM_PaintStamp_1024(benchmark::State& state) {
 BENCHMARK(BM_PaintStamp_1024)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The heaviest spray frame: the can jumped so far that it fills the way with its most stamps,
-// 16 plus the brush's own, half a brush radius apart as the can places them (the game's brush,
-// a third of the head's size wide), through the head's front; then the painted share is read.
+// 8 plus the brush's own, half a brush radius apart as the can places them (the game's brush,
+// nearly as wide as the head), through the head's front; then the painted share is read.
 // The colour flips every frame, so every texel under the stroke changes; the head turns a
 // little each frame. Args: the texture's size (the game's 512, and 1024); the spacing in
 // hundredths of the radius (50: the can's; 12: a stroke four times denser, as a stress case);
@@ -276,8 +276,8 @@ void BM_SprayFrame(benchmark::State& state) {
     paint.SetStrokesRepainted(state.range(2) == 1);
     paint.GetTexture()->TakeDirtyRects();  // the texture's first upload, whole
     const Rgba colours[2] = {Rgba(1, 0, 0, 1), Rgba(0, 0, 1, 1)};
-    constexpr int kStamps = 17;
-    constexpr float kRadius = 0.33f;
+    constexpr int kStamps = 9;
+    constexpr float kRadius = 0.45f;  // the game's brush
     Vec3 centres[kStamps];
     int64_t i = 0, texels = 0, upload = 0, rects = 0, incomplete = 0;
     for (auto _ : state) {

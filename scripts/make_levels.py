@@ -89,7 +89,7 @@ LEVELS = [
 HINTS = {
     1: {"box": "Swipe down to squeeze the lump into a ball",
         "sculpt": "Drag each dot onto its circle to shape the head",
-        "paint": "Tap the coral button, then swipe to spray it all",
+        "paint": "Tap the coral button, then drag the can over the head",
         "eyes": "Drag the happy purple eyes onto the face",
         "nose": "Now the little button nose, in the middle",
         "mouth": "Give it a big open smile below the nose",

@@ -20,10 +20,24 @@ constexpr double kItemDragSeconds = 0.6;
 // The ball of the first step: the lump is round at this spherify percentage.
 constexpr float kRoundPercentage = 100.0f;
 constexpr float kSpherifyPerScreen = 200.0f;
-// Painting: one sweep up and down the head while the finger holds the turning edge.
+// Painting: the can goes to the white the player sees; when the side in view is done, the finger
+// holds the turning edge a moment. Without eyes for the paint, sweeps up and down the head.
 constexpr double kSweepSeconds = 2.4;
-constexpr float kGoodPaintRatio = 0.93f;
 constexpr double kPaintGiveUpSeconds = 40.0;
+// Done at once when this much is painted; else when the share has not risen (by a step worth
+// seeing) for a while, so the player never stands over a head that will not get whiter.
+constexpr float kGoodPaintRatio = 0.995f;
+constexpr float kPaintRise = 0.002f;
+constexpr double kPaintStallSeconds = 2.0;
+constexpr float kBadPaintRatio = 0.35f;
+// Less white than this share of the head in view: turn it.
+constexpr float kTurnWhenSeen = 0.004f;
+constexpr double kTurnSeconds = 0.5;  // a frame a degree: 30 degrees
+// The can moves 1.2 world units for a third of the screen's width or a sixth of its height.
+constexpr float kCanGain = 1.2f;
+// One aiming drag stays in the middle fifth of the screen, where the head does not turn, and
+// within the screen's middle in height: a farther patch takes another drag.
+constexpr float kAimMaxShareX = 0.19f, kAimMaxShareY = 0.4f;
 // A step that does not come right in this long is ended as it stands.
 constexpr double kStepGiveUpSeconds = 60.0;
 
@@ -194,7 +208,7 @@ void Autoplayer::DecideStep(const Json& s, double now) {
     else if (type == "sculpting")
         PlaySculpting(s);
     else if (type == "painting")
-        PlayPainting(s, step);
+        PlayPainting(s, step, now);
     else if (type == "placeItems")
         PlayPlaceItems(s, step);
 }
@@ -255,7 +269,7 @@ void Autoplayer::PlaySculpting(const Json& s) {
     TapButton(s, "stepDoneButton");
 }
 
-void Autoplayer::PlayPainting(const Json& s, const Json& step) {
+void Autoplayer::PlayPainting(const Json& s, const Json& step, double now) {
     const Json* controller = Member(s, "controller");
     if (controller != nullptr && !BoolOr(*controller, "colorChoosed", false)) {
         // The colour buttons on screen: the step's target index is the right one.
@@ -275,15 +289,26 @@ void Autoplayer::PlayPainting(const Json& s, const Json& step) {
                     wrong.push_back(i);
             pick = wrong.empty() ? shown.front() : wrong[size_t(Roll(int(wrong.size())))];
         }
-        TapButton(s, "PaintColorButton" + std::to_string(pick));
+        if (TapButton(s, "PaintColorButton" + std::to_string(pick))) {
+            bestPaint_ = 0;
+            paintRoseAt_ = now;
+        }
         return;
     }
-    const Json* view = CurrentView(s);
-    const float ratio = view != nullptr ? NumberOr(*view, "paintRatio", 0) : 0;
-    const bool enough = mode_ == AutoplayMode::Bad ? ratio > 0.35f : ratio >= kGoodPaintRatio;
+    const Json* face = Member(s, "face");
+    const float ratio = face != nullptr ? NumberOr(*face, "paintRatio", 0) : 0;
+    if (ratio > bestPaint_ + kPaintRise) {
+        bestPaint_ = ratio;
+        paintRoseAt_ = now;
+    }
+    const bool enough = mode_ == AutoplayMode::Bad
+                            ? ratio > kBadPaintRatio
+                            : ratio >= kGoodPaintRatio || now - paintRoseAt_ > kPaintStallSeconds;
     if ((enough || Member(s, "ui") == nullptr) && TapButton(s, "stepDoneButton"))
         return;
-    if (moves_ * kSweepSeconds > kPaintGiveUpSeconds && TapButton(s, "stepDoneButton"))
+    if (now - stepStart_ > kPaintGiveUpSeconds && TapButton(s, "stepDoneButton"))
+        return;
+    if (AimAtUnpainted(step))
         return;
     // Hold the finger in the turning edge of the screen and sweep the can up and down: the head
     // turns under the spray while the can covers it from crown to chin.
@@ -292,6 +317,41 @@ void Autoplayer::PlayPainting(const Json& s, const Json& step) {
     const float mid = 0.5f * float(screenH_);
     Drag({Vec2(x, mid), Vec2(x, high), Vec2(x, low), Vec2(x, mid)}, kSweepSeconds, 0.05);
     ++moves_;
+}
+
+bool Autoplayer::AimAtUnpainted(const Json& step) {
+    const Json* spray = Member(step, "spray");
+    if (!eyes_.findUnpainted || !eyes_.worldToScreen || spray == nullptr)
+        return false;
+    const float w = float(screenW_), h = float(screenH_);
+    const std::optional<UnpaintedPatch> patch = eyes_.findUnpainted();
+    if (!patch || patch->seen < kTurnWhenSeen) {
+        // The side in view is done: hold the turning edge, the can spraying on as the head turns.
+        const Vec2 edge(0.9f * w, 0.5f * h);
+        Drag({edge, edge}, kTurnSeconds, 0.05);
+        return true;
+    }
+    // How far the can moves on the screen for a finger's pixel, from two of its world points.
+    const Vec3 can = ReadVec3((*spray)["position"]);
+    const std::optional<Vec2> at = eyes_.worldToScreen(can);
+    const std::optional<Vec2> right = eyes_.worldToScreen(can + Vec3(0.1f, 0, 0));
+    const std::optional<Vec2> up = eyes_.worldToScreen(can + Vec3(0, 0.1f, 0));
+    if (!at || !right || !up || right->x == at->x || up->y == at->y)
+        return false;
+    const float perFingerX = (right->x - at->x) / 0.1f * kCanGain / float(screenW_ / 3);
+    const float perFingerY = (up->y - at->y) / 0.1f * kCanGain / float(screenH_ / 6);
+    const float dx =
+        std::clamp((patch->screen.x - at->x) / perFingerX, -kAimMaxShareX * w, kAimMaxShareX * w);
+    const float dy =
+        std::clamp((patch->screen.y - at->y) / perFingerY, -kAimMaxShareY * h, kAimMaxShareY * h);
+    const Vec2 from(0.5f * w - 0.5f * dx, 0.5f * h - 0.5f * dy), to = from + Vec2(dx, dy);
+    // Then a little scrub over the patch, about a brush spot wide on the head.
+    const float r = 0.03f * h / perFingerY;
+    const double seconds = 0.25 + 0.6 * double(glm::length(Vec2(dx / w, dy / h)));
+    Drag({from, to, to + Vec2(r, 0), to + Vec2(0, r), to - Vec2(r, 0), to - Vec2(0, r), to},
+         seconds + 0.35, 0.05);
+    ++moves_;
+    return true;
 }
 
 void Autoplayer::PlayPlaceItems(const Json& s, const Json& step) {

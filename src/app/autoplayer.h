@@ -3,9 +3,10 @@
 // a person would, and goes on through the levels until the run ends.
 //
 // It looks at the game the way a script can: the state dump (what is on screen and where), a
-// button's place on the screen, a world point's place on the screen. It never writes game
-// state. A good player does every task right; a bad one sprays a wrong colour, picks wrong
-// features and leaves sculpting points off their targets.
+// button's place on the screen, a world point's place on the screen; and, as a person looks at
+// the head, where it still shows white. It never writes game state. A good player does every task
+// right; a bad one sprays a wrong colour, picks wrong features and leaves sculpting points off
+// their targets.
 //
 // One decision at a time: when the hands are free it reads the screen, picks the next gesture
 // (a tap, a drag along a path) and plays it out frame by frame through Input, the same way the
@@ -22,6 +23,7 @@
 
 #include "app/options.h"
 #include "engine/base/math.h"
+#include "game/debug/unpainted_patch.h"
 
 namespace Kelvara {
 
@@ -32,6 +34,7 @@ public:
         std::function<void(nlohmann::ordered_json& state)> readState;
         std::function<std::optional<Vec2>(std::string_view name)> findButton;
         std::function<std::optional<Vec2>(Vec3 world)> worldToScreen;
+        std::function<std::optional<UnpaintedPatch>()> findUnpainted;
     };
 
     Autoplayer(AutoplayMode mode, Eyes eyes, uint32_t seed);
@@ -52,7 +55,10 @@ private:
     void DecideStep(const nlohmann::ordered_json& s, double now);
     void PlayBox(const nlohmann::ordered_json& s);
     void PlaySculpting(const nlohmann::ordered_json& s);
-    void PlayPainting(const nlohmann::ordered_json& s, const nlohmann::ordered_json& step);
+    void PlayPainting(const nlohmann::ordered_json& s, const nlohmann::ordered_json& step,
+                      double now);
+    // Sweeps the can to the patch of white the eyes see, and scrubs over it.
+    bool AimAtUnpainted(const nlohmann::ordered_json& step);
     void PlayPlaceItems(const nlohmann::ordered_json& s, const nlohmann::ordered_json& step);
 
     bool IsShown(const nlohmann::ordered_json& s, const std::string& name) const;
@@ -78,6 +84,8 @@ private:
     double stepStart_ = 0;
     int moves_ = 0;
     std::vector<int> skippedPoints_;
+    float bestPaint_ = 0;     // the highest painted share seen in this step
+    double paintRoseAt_ = 0;  // when it last rose
     int levelsFinished_ = 0;
 };
 

@@ -22,6 +22,7 @@
 #include "game/assembly/sculpt_targets_check.h"
 #include "game/data/level.h"
 #include "game/debug/state_dump.h"
+#include "game/debug/unpainted_patch.h"
 #include "game/state/game_data.h"
 
 namespace Kelvara {
@@ -95,8 +96,16 @@ bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
     // start of every frame, before the frame reads its input.
     const uint32_t playerSeed = options.seed.value_or(1);
     hooks.startAutoplay = [&hooks, playerSeed](AutoplayMode mode) {
+        // The player reads the screen's size as a script reads it from the dump; without it, it
+        // played every window as 1080 x 1920 and dragged off the screen of a smaller one.
+        auto readState = [fill = hooks.fillState](nlohmann::ordered_json& state) {
+            state["screen"] = {App::ScreenWidth(), App::ScreenHeight()};
+            if (fill)
+                fill(state);
+        };
         auto player = std::make_shared<Autoplayer>(
-            mode, Autoplayer::Eyes{hooks.fillState, hooks.findButton, hooks.worldToScreen},
+            mode,
+            Autoplayer::Eyes{readState, hooks.findButton, hooks.worldToScreen, FindUnpaintedPatch},
             playerSeed);
         std::function<void()> before = hooks.frameStart;
         std::shared_ptr<FrameStats> stats;

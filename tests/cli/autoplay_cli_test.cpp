@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -88,6 +89,29 @@ TEST_F(AutoplayCli, APlayerWhoPlaysWellWinsEveryLevelAndEveryTasksCoins) {
     EXPECT_EQ(stored["Level"], int(finished.size() % kSlots));
     EXPECT_EQ(stored["LevelLoop"], int(finished.size() / kSlots));
     EXPECT_EQ(stored["RealLevelIndex"], int(finished.size()) + 1);
+}
+
+// The player is also the game's attract mode: at any window size it gets through the first level
+// within a minute, and it paints the head nearly white-free before it moves on.
+TEST_F(AutoplayCli, AGoodPlayerFinishesTheFirstLevelWithinAMinuteAtEveryWindowSize) {
+    for (const char* size : {"1080x1920", "720x1280", "540x960"}) {
+        const fs::path data = dir / size, events = dir / (std::string(size) + ".jsonl");
+        ASSERT_EQ(RunKelvara("--headless --autoplay=good --seconds 60 --size " + std::string(size) +
+                                 " --data-dir " + Quote(data.string()) + " --events " +
+                                 Quote(events.string()),
+                             dir / "out.txt", output, "ALSOFT_DRIVERS=null "),
+                  0)
+            << output;
+        EXPECT_FALSE(Reports(data / "analytics.jsonl", "level_finish").empty()) << size;
+        float painted = 0;
+        std::istringstream in(ReadText(events));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("\"GameStepsEvents.UpdateProgressBar\"") == std::string::npos)
+                continue;
+            painted = std::max(painted, Json::parse(line)["args"][0].get<float>());
+        }
+        EXPECT_GE(painted, 0.97f) << size;
+    }
 }
 
 TEST_F(AutoplayCli, APlayerWhoPlaysBadlyStillFinishesLevelsButEarnsLess) {

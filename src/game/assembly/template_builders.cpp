@@ -78,8 +78,11 @@ bool BuildContour(SceneObject& root, const Json::Value& entry, std::string& erro
 }
 
 bool BuildSpray(SceneObject& root, const Json::Value& entry, std::string& error) {
+    // Nearly the head's radius: the head only turns about its upright axis, so the spray has to
+    // reach round its outline, its crown and its chin from the front. Fitted to our head of
+    // size 1 (a zigzag over the front for 10 s paints about two thirds of it).
     float brushRadius = 0;
-    if (!ReadSize(entry, "brushRadius", 0.33f, brushRadius, error))
+    if (!ReadSize(entry, "brushRadius", 0.45f, brushRadius, error))
         return false;
     Spray& spray = root.AddComponent<Spray>();
     // The can hangs below and in front of its position, so the spot it paints (on the line from

@@ -13,6 +13,8 @@
 #include "engine/ui/ui.h"
 #include "game/assembly/task_picture.h"
 #include "game/assembly/template_builders.h"
+#include "game/data/paint_goal.h"
+#include "game/ui/drag_loop_motion.h"
 #include "game/ui/ui_manager.h"
 #include "game/ui/view_records.h"
 
@@ -165,6 +167,11 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     fill.fillMethod = FillMethod::Horizontal;
     fill.SetFillAmount(0);
     ms.progressBar = &fill;
+    // Where the task is done: a player who sees it at 90% is not surprised by a cross at 65%.
+    // On the fill's own rectangle, so it stays at that share however the bar is laid out.
+    SceneObject& goal =
+        Box(fill.GetGameObject(), "progressBarGoalMark", {kPaintTaskShare, 0.5f}, {10, 92}, {0, 0});
+    ms.progressBarGoalMark = &AddImage(goal, s.flatPill, kInk, false);
     ms.progressBarLbl = &AddText(Stretch(bar, "progressBarLbl"), "0%", 40, kInk);
     bar.SetActive(false);
 
@@ -174,7 +181,10 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     SceneObject& infinity = Box(root, "handInfinityHint", {0.5f, 0}, {320, 320}, {0, 760});
     auto& infinityHint = infinity.AddComponent<InfinityHandHint>();
     infinityHint.canvasGroup = &infinity.AddComponent<CanvasGroup>();
-    Icon(infinity, "InfinityHand", UiIcon::Hand, 170, kWhite);
+    // The hand glides on a figure of eight while it shows: hold and drag, not swipe.
+    Image& infinityHand = Icon(infinity, "InfinityHand", UiIcon::Hand, 170, kWhite);
+    infinity.AddComponent<DragLoopMotion>().target =
+        infinityHand.GetGameObject().GetComponent<RectTransform>();
     ms.handInfinityHint = &infinityHint;
     infinity.SetActive(false);
 

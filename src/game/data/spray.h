@@ -26,8 +26,9 @@ public:
     static constexpr float kReach = 4.0f;
     // How far beside its line the spray still meets the head.
     static constexpr float kMistRadius = 0.1f;
-    // At most this many fill-in stamps a frame.
-    static constexpr int kMaxFill = 16;
+    // At most this many fill-in stamps a frame: half a brush radius apart they span 1.8, more
+    // than the spot can jump across the head in a frame while the can stays over it.
+    static constexpr int kMaxFill = 8;
 
     // Aims the brush for this frame. True when the spray meets the head.
     bool Aim();

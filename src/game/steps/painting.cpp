@@ -13,12 +13,15 @@
 #include "game/head/face.h"
 #include "game/state/event_system.h"
 #include "game/state/game_data.h"
+#include "game/steps/spray_box.h"
 #include "game/steps/step_controller.h"
 
 namespace Kelvara {
 
 namespace {
 
+// Where the can is made when no head can be seen to put it over (no camera, no collider). Its
+// plane stays at this z, between the camera and the head, wherever the can goes.
 const Vec3 kSprayStart(0, -1, -3.63f);
 
 }  // namespace
@@ -54,7 +57,7 @@ void StepController::ChoseColorToPaint(Rgba curColor, Rgba darkerColor, int butt
     if (spray != nullptr) {
         if (spray->paintSphere != nullptr)
             spray->paintSphere->SetColor(curColor);
-        spray->GetTransform().SetPosition(kSprayStart);
+        PlaceSprayOverHead(*spray);
     }
     curStep->paintColor = curColor;
     if (spray != nullptr && spray->rend != nullptr) {
@@ -76,6 +79,19 @@ void StepController::ChoseColorToPaint(Rgba curColor, Rgba darkerColor, int butt
         bus.UiEvents.InfinityHandStateChange.Publish(true);
         infinityHandShowing = true;
     }
+}
+
+void StepController::PlaceSprayOverHead(Spray& spray) {
+    const FaceView* view = curFace != nullptr ? curFace->CurView : nullptr;
+    hasSprayBox = cam != nullptr && view != nullptr && view->meshCol != nullptr;
+    if (!hasSprayBox) {
+        Log::Write("steps: no camera or no head to put the spray can over; it starts below");
+        spray.GetTransform().SetPosition(kSprayStart);
+        return;
+    }
+    sprayBox =
+        SprayBoxOverHead(*cam, Camera::GetScreenSize(), view->meshCol->GetBounds(), kSprayStart.z);
+    spray.GetTransform().SetPosition(sprayBox.start);
 }
 
 void StepController::PaintControls() {
@@ -109,8 +125,11 @@ void StepController::PaintControls() {
         const Vec3 p = can.GetPosition() + deltaMove;
         // The bounds were taken through the camera at a negative depth, so Min holds the larger
         // x and y: the can stays strictly inside the view rectangle, a little in from its edges.
+        // That rectangle is far larger than the head with our framing, and a can beside the
+        // head paints nothing, so the can also stays over the head (its box from the pick).
         if (p.x < screenBoundsMin.x - 0.2f && p.x > screenBoundsMax.x + 0.2f &&
-            p.y < screenBoundsMin.y - 0.5f && p.y > screenBoundsMax.y + 0.3f)
+            p.y < screenBoundsMin.y - 0.5f && p.y > screenBoundsMax.y + 0.3f &&
+            (!hasSprayBox || sprayBox.Holds(p)))
             can.SetPosition(p);
     }
 

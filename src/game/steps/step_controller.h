@@ -26,6 +26,7 @@
 #include "engine/tween/tween.h"
 #include "game/data/placeable_type.h"
 #include "game/state/subscriptions.h"
+#include "game/steps/spray_box.h"
 
 namespace Kelvara {
 
@@ -36,6 +37,7 @@ class FaceDeformationPoint;
 class PlayceableView;
 class Placeable;
 class Camera;
+class Spray;
 
 class StepController : public ComponentT<StepController, Behaviour> {
 public:
@@ -73,6 +75,9 @@ public:
     bool firstItemPlaced = false;
     bool infinityHandShowing = false;
     std::vector<FaceDeformationPoint*> curPoints;
+    // The spray can's room over the head, taken when the can is made (see spray_box.h).
+    SprayBox sprayBox;
+    bool hasSprayBox = false;
 
     // The box-to-sphere limits of the spherify percentage, and the drag gain per screen.
     static constexpr float kSpherifyMin = -50.0f;
@@ -111,6 +116,8 @@ public:
     void InitSculpting();
     // The first level's hand over the lump, from the start of the box step to the first press.
     void ShowBoxTutorHand();
+    // Puts a new can in front of the head's centre and takes its room over the head.
+    void PlaceSprayOverHead(Spray& spray);
     // Recolours the point and its target marker by their distance, which it returns.
     float ChangeDeformationPointColor(FaceDeformationPoint& point);
     // The snap: the point slides onto its target, then its lattice points jump after it.

@@ -20,6 +20,7 @@ void MainScreen::VisitRefs(RefVisitor& v) {
     v("progressBarCanvasRenderer", progressBarCanvasRenderer);
     v("progressBar", progressBar);
     v("progressBarLbl", progressBarLbl);
+    v("progressBarGoalMark", progressBarGoalMark);
     v("handImage", handImage);
     v("stepResetButton", stepResetButton);
     v("stepResetCanvasGroup", stepResetCanvasGroup);

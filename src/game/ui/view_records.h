@@ -67,6 +67,7 @@ public:
     CanvasGroup* progressBarCanvasRenderer = nullptr;
     Image* progressBar = nullptr;
     Text* progressBarLbl = nullptr;
+    Image* progressBarGoalMark = nullptr;  // on the bar where the task's share is reached
     Image* handImage = nullptr;
     Button* stepResetButton = nullptr;
     CanvasGroup* stepResetCanvasGroup = nullptr;

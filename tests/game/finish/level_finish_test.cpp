@@ -11,10 +11,12 @@
 #include "engine/scene/camera.h"
 #include "finish_driver.h"
 #include "game/data/level.h"
+#include "game/data/paint_goal.h"
 #include "game/debug/state_dump.h"
 #include "game/finish/character.h"
 #include "game/finish/level_finish_actions.h"
 #include "game/finish/part_animator.h"
+#include "game/steps/step_scores.h"
 #include "game/ui/ui_manager.h"
 #include "simulated_backend.h"
 
@@ -281,6 +283,17 @@ TEST_P(StepCompleteTest, CountsByTheStepsOwnThreshold) {
     step.type = GetParam().type;
     step.score = GetParam().score;
     EXPECT_EQ(LevelFinishActions::IsStepComplete(step), GetParam().complete);
+}
+
+// The progress bar marks the share a painting task needs: it must be the one the results use.
+TEST(PaintTaskShare, IsWhereAPaintingStepOfTheRightColourBecomesDone) {
+    Step step;
+    step.type = StepType::painting;
+    step.targetIndex = step.chooseIndex = 2;
+    step.score = StepScores::Painting(step, kPaintTaskShare + 0.005f);
+    EXPECT_TRUE(LevelFinishActions::IsStepComplete(step));
+    step.score = StepScores::Painting(step, kPaintTaskShare - 0.005f);
+    EXPECT_FALSE(LevelFinishActions::IsStepComplete(step));
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, StepCompleteTest,

@@ -152,9 +152,9 @@ protected:
 
     // A player holding the finger at the right so the head turns, and sweeping the can up and
     // down over the head for `turns` full turns: up at `speed` pixels a frame until the spray
-    // passes the head's top, then down until it passes its bottom. The player watches the spray,
-    // not the can, so the turning points are where the line from the camera through the can
-    // leaves the head, with a little overshoot.
+    // passes the head's top (or stops there), then down until it passes its bottom. The player
+    // watches the spray, not the can, so the turning points are where the line from the camera
+    // through the can leaves the head, with a little overshoot.
     void SweepTurns(int turns, float speed, const std::function<void()>& everyFrame = {}) {
         const Vec2 screen = Camera::GetScreenSize();
         const Vec3 cam = Camera::Main()->GetTransform().GetPosition();
@@ -168,11 +168,15 @@ protected:
         float y = 0.3f * screen.y, dir = 1;
         Input::FeedPointerDown(Vec2(x, y));
         Frame();
+        float lastY = Can()->GetTransform().GetPosition().y;
         for (int f = 1; f <= 360 * turns; ++f) {
             const float canY = Can()->GetTransform().GetPosition().y;
-            if (canY > top)
+            // The can's box over the head stops it at the outline: turn there too.
+            const bool stuck = f > 1 && canY == lastY;
+            lastY = canY;
+            if (canY > top || (stuck && dir > 0))
                 dir = -1;
-            else if (canY < bottom)
+            else if (canY < bottom || (stuck && dir < 0))
                 dir = 1;
             y += dir * speed;
             Input::FeedPointerMove(Vec2(x, y));
@@ -212,7 +216,6 @@ TEST_F(PaintingStepTest, TheFirstPickMakesTheCanInThatColourAndTheSecondIsIgnore
     Pick();
     ASSERT_NE(Can(), nullptr);
     Spray& can = *Can();
-    EXPECT_EQ(can.GetTransform().GetPosition(), Vec3(0, -1, -3.63f));
     EXPECT_EQ(can.rend->GetMaterial(2).GetColor(), kDarkPink);
     EXPECT_EQ(can.sprayEffect->startColor, kPink);
     EXPECT_TRUE(can.sprayEffect->GetGameObject().IsActiveSelf());
@@ -233,27 +236,109 @@ TEST_F(PaintingStepTest, TheFirstPickMakesTheCanInThatColourAndTheSecondIsIgnore
     EXPECT_EQ(hand_, (std::vector<bool>{true, false}));
 }
 
-TEST_F(PaintingStepTest, TheCanFollowsTheFingersMovementOnlyAndStaysInItsBox) {
+TEST_F(PaintingStepTest, TheCanStartsInFrontOfTheHeadsCentre) {
+    ReachPainting();
+    Pick();
+    const Camera& cam = *Camera::Main();
+    const Vec3 can = Can()->GetTransform().GetPosition();
+    const Vec3 onScreen = cam.WorldToScreenPoint(can);
+    const Vec3 head = cam.WorldToScreenPoint(View(1).meshCol->GetBounds().center);
+    EXPECT_NEAR(onScreen.x, head.x, 1.0f);
+    EXPECT_NEAR(onScreen.y, head.y, 1.0f);
+    // Between the camera and the head, on the can's own plane.
+    EXPECT_FLOAT_EQ(can.z, -3.63f);
+    EXPECT_LT(onScreen.z, head.z);
+}
+
+TEST_F(PaintingStepTest, TheCanFollowsTheFingersMovementOnly) {
     ReachPainting();
     Pick();
     ASSERT_EQ(Camera::GetScreenSize(), Vec2(1080, 1920));
+    const Vec3 start = Can()->GetTransform().GetPosition();
     Input::FeedPointerDown(Vec2(540, 600));
     Frame();
-    EXPECT_EQ(Can()->GetTransform().GetPosition(), Vec3(0, -1, -3.63f));  // no jump to the finger
-    Input::FeedPointerMove(Vec2(540 + 360 / 2, 600));                     // 180 px: half of a third
+    EXPECT_EQ(Can()->GetTransform().GetPosition(), start);  // no jump to the finger
+    Input::FeedPointerMove(Vec2(540 + 36, 600));            // a tenth of a third: 0.12
     Frame();
-    EXPECT_NEAR(Can()->GetTransform().GetPosition().x, 0.6f, 1e-5f);
-    Input::FeedPointerMove(Vec2(720, 600 + 320));  // a sixth of the height up
+    EXPECT_NEAR(Can()->GetTransform().GetPosition().x, start.x + 0.12f, 1e-5f);
+    Input::FeedPointerMove(Vec2(576, 600 + 32));  // a tenth of a sixth of the height up
     Frame();
-    EXPECT_NEAR(Can()->GetTransform().GetPosition().y, 0.2f, 1e-5f);
-    // Another 0.6 right would leave the box: neither axis moves in that frame.
-    Input::FeedPointerMove(Vec2(900, 920 + 32));
-    Frame();
-    EXPECT_NEAR(Can()->GetTransform().GetPosition().x, 0.6f, 1e-5f);
-    EXPECT_NEAR(Can()->GetTransform().GetPosition().y, 0.2f, 1e-5f);
-    Input::FeedPointerUp(Vec2(900, 952));
+    EXPECT_NEAR(Can()->GetTransform().GetPosition().y, start.y + 0.12f, 1e-5f);
+    Input::FeedPointerUp(Vec2(576, 632));
     Frame();
     EXPECT_EQ(controller_->deltaMove, Vec3(0, 0, 0));
+}
+
+// The can paints where the line from the camera through it meets the head: however far the
+// finger goes, the can stays over the head's outline on the screen, and a move that would take
+// it past the outline leaves it where it is (neither axis moves).
+TEST_F(PaintingStepTest, TheCanStaysOverTheHead) {
+    ReachPainting();
+    Pick();
+    const Camera& cam = *Camera::Main();
+    const Bounds head = View(1).meshCol->GetBounds();
+    const Vec3 lo = cam.WorldToScreenPoint(head.center - Vec3(head.extents.x, head.extents.y, 0));
+    const Vec3 hi = cam.WorldToScreenPoint(head.center + Vec3(head.extents.x, head.extents.y, 0));
+    struct Case {
+        Vec2 step;  // the finger's move a frame
+    };
+    for (const Case c :
+         {Case{{0, -20}}, Case{{0, 20}}, Case{{-20, 0}}, Case{{20, 0}}, Case{{14, -14}}}) {
+        const Vec3 start = Can()->GetTransform().GetPosition();
+        Vec2 finger(540, 900);
+        Input::FeedPointerDown(finger);
+        Frame();
+        Vec3 last = start;
+        bool stopped = false;
+        for (int f = 0; f < 60; ++f) {
+            finger += c.step;
+            Input::FeedPointerMove(finger);
+            Frame();
+            const Vec3 at = Can()->GetTransform().GetPosition();
+            const Vec3 s = cam.WorldToScreenPoint(at);
+            ASSERT_GT(s.x, lo.x) << c.step.x << "," << c.step.y << " frame " << f;
+            ASSERT_LT(s.x, hi.x) << c.step.x << "," << c.step.y << " frame " << f;
+            ASSERT_GT(s.y, lo.y) << c.step.x << "," << c.step.y << " frame " << f;
+            ASSERT_LT(s.y, hi.y) << c.step.x << "," << c.step.y << " frame " << f;
+            if (at == last)
+                stopped = true;
+            else
+                EXPECT_FALSE(stopped) << "the can moved on after the outline stopped it";
+            last = at;
+        }
+        EXPECT_TRUE(stopped) << c.step.x << "," << c.step.y;
+        Input::FeedPointerUp(finger);
+        Frame();
+        // Back to the middle for the next case, as a player would drag it.
+        Input::FeedPointerDown(Vec2(540, 900));
+        Frame();
+        const Vec3 back = (start - last) / 1.2f;
+        Input::FeedPointerMove(Vec2(540 + back.x * 360, 900 + back.y * 320));
+        Frame();
+        Input::FeedPointerUp(Vec2(540, 900));
+        Frame();
+    }
+}
+
+// A newcomer swipes down over the head, one touch after another: every swipe drags the can down,
+// so it ends on the head's chin, where it still paints while the swipes at the sides turn it.
+TEST_F(PaintingStepTest, SeparateDownwardSwipesOverTheHeadPaintIt) {
+    ReachPainting();
+    Pick();
+    for (int i = 0; i < 20; ++i) {
+        const float x = 290 + 500 * static_cast<float>(i) / 19;
+        Input::FeedPointerDown(Vec2(x, 1477));
+        Frame();
+        for (int f = 1; f <= 21; ++f) {
+            Input::FeedPointerMove(Vec2(x, 1477 - 600 * static_cast<float>(f) / 21));
+            Frame();
+        }
+        Input::FeedPointerUp(Vec2(x, 877));
+        Frames(20);
+    }
+    const float ratio = PaintService::GetPaintedRatio();
+    std::printf("[ figure ] painted after 20 downward swipes: %.4f\n", ratio);
+    EXPECT_GT(ratio, 0.2f);
 }
 
 TEST_F(PaintingStepTest, TheHeadTurnsOnlyInTheOuterFifths) {

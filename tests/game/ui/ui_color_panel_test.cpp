@@ -12,6 +12,7 @@
 
 #include "engine/base/random.h"
 #include "game/assembly/template_builders.h"
+#include "game/data/paint_goal.h"
 #include "ui_game_fixture.h"
 
 namespace Kelvara::UiGameTest {
@@ -192,6 +193,25 @@ TEST_F(ColorPanelTest, TheBarFillsAndItsLabelRoundsHalvesToEven) {
     EXPECT_FALSE(Named("ProgressBarPanel").IsActiveSelf());
     // It keeps its last value while hidden.
     EXPECT_EQ(ui->mainScreen->progressBarLbl->text, "33%");
+}
+
+// A painting task needs more than 90% of the head: the bar shows where that is, over the fill,
+// so a player sees how far there is to go.
+TEST_F(ColorPanelTest, TheBarMarksTheShareATaskNeeds) {
+    Build();
+    EventSystem::Instance().MainEvents.ShowLevelStartTutorial.Publish();
+    EventSystem::Instance().GameStepsEvents.PaintProgressBarChangeState.Publish(true);
+    RunSeconds(0.4f);
+    RectTransform& fill = *Named("progressBar").GetComponent<RectTransform>();
+    RectTransform& mark = *Named("progressBarGoalMark").GetComponent<RectTransform>();
+    fill.RefreshAnchors();
+    mark.RefreshAnchors();
+    const ScreenRect bar = fill.GetScreenRect(), at = mark.GetScreenRect();
+    EXPECT_NEAR(at.x + 0.5f * at.width, bar.x + kPaintTaskShare * bar.width, 0.5f);
+    // Taller than the bar, so the fill passing under it does not hide it.
+    EXPECT_LT(at.y, bar.y);
+    EXPECT_GT(at.y + at.height, bar.y + bar.height);
+    EXPECT_TRUE(Named("progressBarGoalMark").IsActiveInHierarchy());
 }
 
 }  // namespace

@@ -295,6 +295,7 @@ TEST_F(MainScreenTest, EachFieldsNameFindsTheObjectItRefersTo) {
         {"stepResetButton", ms.stepResetButton},
         {"progressBar", ms.progressBar},
         {"progressBarLbl", ms.progressBarLbl},
+        {"progressBarGoalMark", ms.progressBarGoalMark},
         {"taskButton", ms.taskButton},
         {"taskPanel", ms.taskPanel},
         {"taskImage", ms.taskPanel->taskImage},

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ui_game_fixture.h"
@@ -78,6 +80,29 @@ TEST_F(TutorialHandsTest, TheLoopingHandShowsOnlyWithHints) {
         }
         scene.TearDown();
     }
+}
+
+// The painting step's hand teaches a drag: while it shows, it glides to both sides and up and
+// down a little each frame, never jumping as a swipe's restart would.
+TEST_F(TutorialHandsTest, TheLoopingHandGlidesLikeAHeldFinger) {
+    BuildShown();
+    EventSystem::Instance().UiEvents.InfinityHandStateChange.Publish(true);
+    RectTransform& hand = *Named("InfinityHand").GetComponent<RectTransform>();
+    const Vec2 start = hand.GetAnchoredPosition();
+    Vec2 lo = start, hi = start, last = start;
+    float biggestStep = 0;
+    for (int f = 0; f < 240; ++f) {
+        Frame();
+        const Vec2 p = hand.GetAnchoredPosition();
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+        biggestStep = std::max(biggestStep, glm::length(p - last));
+        last = p;
+    }
+    EXPECT_GT(hi.x - start.x, 150.0f);
+    EXPECT_GT(start.x - lo.x, 150.0f);
+    EXPECT_GT(hi.y - lo.y, 100.0f);
+    EXPECT_LT(biggestStep, 20.0f);
 }
 
 }  // namespace
