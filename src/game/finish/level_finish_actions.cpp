@@ -11,6 +11,7 @@
 #include "engine/tween/tween.h"
 #include "game/data/prefabs.h"
 #include "game/finish/character.h"
+#include "game/finish/finish_framing.h"
 #include "game/finish/part_animator.h"
 #include "game/head/face.h"
 #include "game/head/placeable_view.h"
@@ -93,10 +94,12 @@ void LevelFinishActions::StartFinishActions() {
 
     TweenSequence show = Tweens::Sequence().SetTarget(this);
     ui.HideMainScreen.Publish();
-    if (level->isCelebrity)
+    if (level->isCelebrity) {
         SpawnCelebCharacter();
-    else
+    } else {
         SpawnCharacter();
+        FrameCharacter();
+    }
 
     show.AppendInterval(kStartPause);
     if (!level->isCelebrity) {
@@ -188,6 +191,21 @@ void LevelFinishActions::SpawnCharacter() {
     characterMade = true;
     emotion = level.emotionType;
     character = &obj;
+}
+
+void LevelFinishActions::FrameCharacter() {
+    GameData& data = GameData::Instance();
+    const SceneObject* obj = character.Get();
+    const Character* body = obj != nullptr ? obj->GetComponent<Character>() : nullptr;
+    Transform* rig = data.Cam ? &data.Cam->GetTransform() : nullptr;
+    const Transform* pivot = rig != nullptr ? rig->GetParent() : nullptr;
+    const Camera* cam = Camera::Main();
+    if (body == nullptr || pivot == nullptr || cam == nullptr)
+        return;
+    const Vec3 to = FramedCameraPosition(MeasureCharacter(*body, *pivot), rig->GetLocalPosition(),
+                                         cam->fieldOfView, Camera::GetScreenSize());
+    // Done within the pause before the turn, so the turn circles at the new distance.
+    DOLocalMove(*rig, to, kFrameSeconds);
 }
 
 void LevelFinishActions::SpawnCelebCharacter() {
