@@ -78,13 +78,15 @@ Vec3 FramedCameraPosition(const FinishFraming& reach, Vec3 cameraLocal, float fi
     const float tanH = tanV * screen.x / screen.y;
     if (high <= low || tanV <= 0)
         return cameraLocal;
-    // Measured at the nearest the character comes to the camera in the turn, so the front of a
-    // raised arm fits as well as its middle.
+    // Heights are measured at the nearest the character comes to the camera in the turn, so the
+    // front of a raised arm fits as well as its middle. The sides are the silhouette of the
+    // circle the character turns in, seen from the axis' distance.
     const float depthForHeight = (reach.top - reach.bottom) / ((high - low) * tanV);
-    const float depthForWidth = reach.radius / (tanH * kSideRoom);
+    const float side = tanH * kSideRoom;
+    const float distanceForWidth = reach.radius * std::sqrt(1 + 1 / (side * side));
     const Vec2 flat(cameraLocal.x, cameraLocal.z);
     const float now = glm::length(flat);
-    const float distance = std::max(now, std::max(depthForHeight, depthForWidth) + reach.radius);
+    const float distance = std::max(now, std::max(depthForHeight + reach.radius, distanceForWidth));
     const float nearest = distance - reach.radius;
     const float middle = 0.5f * (reach.top + reach.bottom);
     const float height = middle - 0.5f * (high + low) * tanV * nearest;
