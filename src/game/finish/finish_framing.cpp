@@ -6,7 +6,6 @@
 #include "engine/geom/material.h"
 #include "engine/geom/mesh.h"
 #include "engine/ui/ui.h"
-#include "game/finish/character.h"
 #include "game/ui/screen_bands.h"
 
 namespace Kelvara {
@@ -49,12 +48,16 @@ void ForEachCorner(const SceneObject& obj, const Mat4& toFrame, Visit&& visit) {
 
 }  // namespace
 
-FinishFraming MeasureCharacter(const Character& body, const Transform& pivot) {
+FinishFraming MeasureCharacter(std::initializer_list<const SceneObject*> trees,
+                               std::initializer_list<const SceneObject*> arms,
+                               const Transform& pivot) {
     FinishFraming f;
     bool any = false;
     const Mat4 toPivot = pivot.GetWorldToLocalMatrix();
-    ForEachCorner(body.GetGameObject(), toPivot, [&](Vec3 p) { Grow(f, any, p); });
-    for (const SceneObject* arm : {body.leftArm, body.rightArm}) {
+    for (const SceneObject* tree : trees)
+        if (tree != nullptr)
+            ForEachCorner(*tree, toPivot, [&](Vec3 p) { Grow(f, any, p); });
+    for (const SceneObject* arm : arms) {
         if (arm == nullptr)
             continue;
         const Vec3 shoulder = pivot.InverseTransformPoint(arm->GetTransform().GetPosition());

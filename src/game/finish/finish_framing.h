@@ -5,11 +5,13 @@
 // band the end-of-level panels leave free, from every side of the turn and in every pose its
 // arms can take.
 
+#include <initializer_list>
+
 #include "engine/base/math.h"
 
 namespace Kelvara {
 
-class Character;
+class SceneObject;
 class Transform;
 
 struct FinishFraming {
@@ -20,9 +22,11 @@ struct FinishFraming {
     float top = 0;
 };
 
-// The reach of the body's meshes as they stand, grown by a ball around each arm's shoulder as
-// long as the arm, so a raised or swinging arm stays inside.
-FinishFraming MeasureCharacter(const Character& body, const Transform& pivot);
+// The reach of every drawn mesh of the trees as they stand, grown by a ball around each arm's
+// shoulder as long as the arm, so a raised or swinging arm stays inside.
+FinishFraming MeasureCharacter(std::initializer_list<const SceneObject*> trees,
+                               std::initializer_list<const SceneObject*> arms,
+                               const Transform& pivot);
 
 // The camera's local position under the pivot that fits `reach` into the free band of a
 // `screen`-sized screen, for a camera level with the pivot looking at its axis along the

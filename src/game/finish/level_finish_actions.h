@@ -44,8 +44,9 @@ public:
     void StartFinishActions();
     void SpawnCharacter();
     void SpawnCelebCharacter();
-    // Moves the camera rig (under its pivot) so the regular character fits the screen.
-    void FrameCharacter();
+    // Moves the camera rig (under its pivot, from `rigStart`, where it stood when the show
+    // began) so the character fits the screen.
+    void FrameCharacter(Vec3 rigStart);
 
     // A painting step counts above 0.19 (the right colour and more than 90 % painted); any
     // other step when it was scored at all.

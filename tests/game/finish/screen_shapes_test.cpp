@@ -105,29 +105,39 @@ TEST_P(ScreenShapesTest, TheFirstPlaceItemsStepIsWholeAndUncovered) {
     EXPECT_LE(OverlapHeight(hint, head), 0.08f * (head.y1 - head.y0)) << Name(s);
 }
 
-TEST_P(ScreenShapesTest, TheLevelCompleteScreenShowsTheWholeCharacterUncovered) {
-    const Shape s = GetParam();
-    ASSERT_TRUE(driver.Start(0)) << driver.error_;
+// The level-complete screen of level `slot` (a regular level turns the camera first).
+void ExpectLevelCompleteUncovered(FinishDriver& driver, int slot, const Shape& s) {
+    ASSERT_TRUE(driver.Start(slot)) << driver.error_;
     driver.PrepareHead(Play::good);
     driver.Begin();
+    const Level& level = *GameData::Instance().CurrentLevel;
+    const float turn = level.isCelebrity ? 0.0f : 3.0f;
     // Through the camera's turn the character stays on screen.
-    for (float t = 1.6f; t < 4.5f; t += 0.35f) {
+    for (float t = 1.6f; t < 1.5f + turn; t += 0.35f) {
         driver.RunUntil(t);
         EXPECT_TRUE(Inside(RectOf(DumpGameState()["finish"]["screenRect"]), s))
             << Name(s) << " at " << t << " s";
     }
-    const float steps = float(GameData::Instance().CurrentLevel->steps.size());
-    driver.RunUntil(7.9f + 0.3f * steps + 0.5f);
+    driver.RunUntil(4.9f + turn + 0.3f * float(level.steps.size()) + 0.5f);
     const Json state = DumpGameState();
     ASSERT_TRUE(state["ui"]["levelCompleteScreen"]["active"].get<bool>());
     const Rect body = RectOf(state["finish"]["screenRect"]);
-    EXPECT_TRUE(Inside(body, s)) << Name(s);
+    EXPECT_TRUE(Inside(body, s)) << Name(s) << " level slot " << slot;
     for (const char* panel :
          {"LevelCompleteBanner", "coinsPanel", "levelTasksResultsPanel", "continueButton"}) {
         const Rect r = RectOf(state["ui"][panel]["rect"]);
         EXPECT_TRUE(Inside(r, s)) << Name(s) << " " << panel;
-        EXPECT_EQ(OverlapHeight(body, r), 0) << Name(s) << " " << panel;
+        EXPECT_EQ(OverlapHeight(body, r), 0) << Name(s) << " level slot " << slot << " " << panel;
     }
+}
+
+TEST_P(ScreenShapesTest, TheLevelCompleteScreenShowsTheWholeCharacterUncovered) {
+    ExpectLevelCompleteUncovered(driver, 0, GetParam());
+}
+
+// The tallest celebrity: its close-up backs off where the body would run under the panels.
+TEST_P(ScreenShapesTest, TheLevelCompleteScreenShowsTheWholeCelebrityUncovered) {
+    ExpectLevelCompleteUncovered(driver, 23, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapesTest, ::testing::ValuesIn(kShapes),
