@@ -230,12 +230,17 @@ private:
         if (Physics::Raycast(from, Vec3(0, 0, 1), hit, 10, Layers::GetMask({"Face"})))
             at = hit.point;
         item.GetTransform().SetPosition(at);
+        // As a placed item is: at its placed size, its tile left behind in the row.
+        if (placed->needToScale && placed->objectToScale != nullptr)
+            placed->objectToScale->GetTransform().SetLocalScale(Vec3(placed->placedScale));
+        if (placed->squareBG != nullptr)
+            placed->squareBG->SetActive(false);
         if (kind == PlaceableType::ears) {
             item.GetTransform().SetPosition(centre + Vec3(0, 0.05f, 0));
-            if (Transform* left = item.GetTransform().Find("LeftEar"))
-                left->SetPosition(centre + Vec3(0.48f, 0.05f, 0));
-            if (Transform* right = item.GetTransform().Find("RightEar"))
-                right->SetPosition(centre + Vec3(-0.48f, 0.05f, 0));
+            if (placed->leftEar != nullptr)
+                placed->leftEar->GetTransform().SetPosition(centre + Vec3(0.48f, 0.05f, 0));
+            if (placed->rightEar != nullptr)
+                placed->rightEar->GetTransform().SetPosition(centre + Vec3(-0.48f, 0.05f, 0));
         }
         switch (kind) {
             case PlaceableType::eyes:

@@ -417,7 +417,8 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
         for (const auto& root : scene.GetRoots())
             Collect(*root, camera->cullingMask, camPos);
         float aspect = height > 0 ? float(width) / float(height) : 1.0f;
-        DrawMeshes(camera->GetProjectionMatrix(aspect) * camera->GetViewMatrix(), camPos);
+        DrawMeshes(camera->GetProjectionMatrix(aspect) * camera->GetViewMatrix(), camPos,
+                   camera->GetTransform().GetForward());
         DrawShadowsAndParticles(*camera, aspect);
     }
     DrawUi(scene, width, height);
@@ -436,12 +437,15 @@ void GlRenderer::RenderTrees(const std::vector<const SceneObject*>& roots, const
     for (const SceneObject* root : roots)
         if (root != nullptr)
             Collect(*root, Layers::kAll, cameraPos);
-    DrawMeshes(projection * view, cameraPos);
+    // The view matrix is a rotation (with z mirrored) and a move: the world's forward is minus
+    // its third row.
+    const Mat3 rotation(view);
+    DrawMeshes(projection * view, cameraPos, -Vec3(rotation[0][2], rotation[1][2], rotation[2][2]));
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
 }
 
-void GlRenderer::DrawMeshes(const Mat4& viewProj, Vec3 cameraPos) {
+void GlRenderer::DrawMeshes(const Mat4& viewProj, Vec3 cameraPos, Vec3 cameraForward) {
     const RenderSettings& rs = RenderSettings::Get();
     GLuint prog = meshProgram_.Id();
     glUseProgram(prog);
@@ -453,9 +457,11 @@ void GlRenderer::DrawMeshes(const Mat4& viewProj, Vec3 cameraPos) {
         keyDir = keyLight_->GetTransform().GetForward();
         keyColor = ToLinear(keyLight_->color) * keyLight_->intensity;
     }
-    SetVec3(meshProgram_.Uniform("uKeyDir"), keyDir);
+    // The lights follow the camera's heading: the finish's turn shows the character lit.
+    SetVec3(meshProgram_.Uniform("uKeyDir"), LightDirectionForCamera(keyDir, cameraForward, rs));
     SetVec3(meshProgram_.Uniform("uKeyColor"), keyColor);
-    SetVec3(meshProgram_.Uniform("uFillDir"), glm::normalize(Vec3(-0.85f, 0.2f, 0.45f)));
+    SetVec3(meshProgram_.Uniform("uFillDir"),
+            LightDirectionForCamera(glm::normalize(Vec3(-0.85f, 0.2f, 0.45f)), cameraForward, rs));
     SetVec3(meshProgram_.Uniform("uFillColor"), ToLinear(rs.fillColor) * rs.fillIntensity);
     Vec3 ambient = ToLinear(rs.ambientColor);
     SetVec3(meshProgram_.Uniform("uSkyColor"), ambient);

@@ -141,7 +141,7 @@ private:
     static bool HasUnmarkedStrokes(const Paintable& paintable, const GpuTexture& gpu);
     bool MakePoints(const Paintable& paintable, GpuTexture& gpu);
     void PaintStrokes(const Paintable& paintable, GpuTexture& gpu);
-    void DrawMeshes(const Mat4& viewProj, Vec3 cameraPos);
+    void DrawMeshes(const Mat4& viewProj, Vec3 cameraPos, Vec3 cameraForward);
     void DrawMesh(const DrawItem& item);
     void SetCulling(Facing facing, bool mirrored);
     void DrawShadowsAndParticles(const Camera& camera, float aspect);

@@ -40,9 +40,18 @@ struct RenderSettings {
     float rimIntensity = 0.28f;
     // Used when the scene has no enabled Light.
     Vec3 defaultKeyDirection{0.55f, -0.6f, 0.58f};  // from the upper left, front
+    // The key and the fill turn about the vertical with the camera, so whatever the camera
+    // looks at is lit from the viewer's upper left as at the start: a camera circling the
+    // character never looks at its dark side. Authored directions hold for a camera looking
+    // along +z.
+    bool lightsTurnWithCamera = true;
 
     static RenderSettings& Get();
 };
+
+// `direction` (authored for a camera looking along +z) turned about the world's vertical by
+// the camera's heading, when the settings ask for it; as authored otherwise.
+Vec3 LightDirectionForCamera(Vec3 direction, Vec3 cameraForward, const RenderSettings& settings);
 
 inline RenderSettings& RenderSettings::Get() {
     static RenderSettings settings;

@@ -133,7 +133,15 @@ void Camera::SyncWithVirtualCamera() {
         return;
     const Transform& from = rig->GetTransform();
     GetTransform().SetPositionAndRotation(from.GetPosition(), from.GetRotation());
-    fieldOfView = rig->fieldOfView;
+    fieldOfView = FitWidthFieldOfView(rig->fieldOfView, GetAspect(), keepWidthOfAspect);
+}
+
+float Camera::FitWidthFieldOfView(float verticalFov, float aspect, float keepWidthOfAspect) {
+    if (keepWidthOfAspect <= 0 || aspect <= 0 || aspect >= keepWidthOfAspect)
+        return verticalFov;
+    // Same half width at unit depth: tan(v' / 2) * aspect = tan(v / 2) * keepWidthOfAspect.
+    const float tanHalf = TanHalfFov(verticalFov) * keepWidthOfAspect / aspect;
+    return glm::degrees(2.0f * std::atan(tanHalf));
 }
 
 // ---- VirtualCamera --------------------------------------------------------------------------

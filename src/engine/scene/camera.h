@@ -34,6 +34,10 @@ public:
     uint32_t cullingMask = Layers::kAll;  // layers drawn by this camera
     bool taggedMain = true;
     bool followVirtualCamera = true;  // copy the active VirtualCamera's pose in LateUpdate
+    // Fit width: on a screen narrower than this aspect (width / height), the vertical field of
+    // view taken from the rig opens up so the view keeps the width this aspect would show. 0
+    // keeps the rig's vertical field of view on every screen.
+    float keepWidthOfAspect = 0;
 
     // nullptr when there is none.
     static Camera* Main();
@@ -61,8 +65,13 @@ public:
     // GL clip space, depth -1..1.
     Mat4 GetProjectionMatrix(float aspect) const;
 
-    // Copies the active virtual camera's world pose and field of view onto this camera.
+    // Copies the active virtual camera's world pose and field of view onto this camera (the
+    // field of view opened for fit width, see keepWidthOfAspect).
     void SyncWithVirtualCamera();
+
+    // The vertical field of view that shows, at `aspect`, at least the width that
+    // `verticalFov` shows at `keepWidthOfAspect`; `verticalFov` itself on wider screens.
+    static float FitWidthFieldOfView(float verticalFov, float aspect, float keepWidthOfAspect);
 
     void OnEnable() override;
     void OnDisable() override;

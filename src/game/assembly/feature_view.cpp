@@ -23,6 +23,8 @@ constexpr float kTileBehind = PlaceableRow::kTileBehind;
 // A nose sits a little smaller in its slot and grows to its placed size when held.
 constexpr float kNoseStartScale = 1.0f;
 constexpr float kNosePlacedScale = 1.35f;
+// How much of its tile an item may cover in its slot.
+constexpr float kTileFill = 0.88f;
 // How far the guarding colliders reach beyond the feature's parts.
 constexpr float kGuardMargin = 0.02f;
 
@@ -65,6 +67,45 @@ Collider* AddGuard(SceneObject& part, const char* name) {
     return &box;
 }
 
+// The node whose scale is the item's size: the nose's body, or for the other kinds a node made
+// here that takes over everything the feature built on its root.
+SceneObject* ScaledBody(SceneObject& root, const FeatureParts& parts) {
+    if (parts.kind == PlaceableType::nose) {
+        Transform* body = root.GetTransform().Find("NoseBody");
+        return body != nullptr ? &body->GetGameObject() : nullptr;
+    }
+    std::vector<Transform*> built = root.GetTransform().GetChildren();
+    SceneObject& body = root.CreateChild("Body");
+    for (Transform* child : built)
+        child->SetParent(&body.GetTransform(), true);
+    return &body;
+}
+
+// In its slot every item shows whole on its tile, with a margin: a pair of eyes or of ears is
+// wider than a slot at the size it has on a head. It grows to that size when it is picked up
+// and shrinks back when it returns to its slot.
+void FitInTile(SceneObject& root, SceneObject* body, const FeatureParts& parts,
+               PlayceableView& view) {
+    if (body == nullptr)
+        return;
+    const bool nose = parts.kind == PlaceableType::nose;
+    const float placed = nose ? kNosePlacedScale : 1.0f;
+    Vec3 lo(0), hi(0);
+    float fit = nose ? kNoseStartScale : 1.0f;
+    if (PartBounds(*body, root.GetTransform(), lo, hi)) {
+        const float size = std::max(hi.x - lo.x, hi.y - lo.y);
+        // Measured at the size the body was built at: the nose's is its placed size.
+        const float built = nose ? kNosePlacedScale : 1.0f;
+        if (size > 0)
+            fit = std::min(fit, kTileFill * kTileSize * built / size);
+    }
+    view.needToScale = true;
+    view.objectToScale = body;
+    view.startScale = fit;
+    view.placedScale = placed;
+    body->GetTransform().SetLocalScale(Vec3(fit));
+}
+
 }  // namespace
 
 void AddPlayceableView(SceneObject& root, const FeatureParts& parts) {
@@ -76,6 +117,8 @@ void AddPlayceableView(SceneObject& root, const FeatureParts& parts) {
     view.browInd = 0;
     view.leftEar = parts.leftEar;
     view.rightEar = parts.rightEar;
+    // Before the guards: they keep the placed size whatever the body's scale in the slot.
+    SceneObject* body = ScaledBody(root, parts);
 
     if (parts.kind == PlaceableType::ears) {
         for (SceneObject* ear : {parts.leftEar, parts.rightEar})
@@ -86,15 +129,7 @@ void AddPlayceableView(SceneObject& root, const FeatureParts& parts) {
         view.afterPlaceColliders.push_back(c);
     }
 
-    if (parts.kind == PlaceableType::nose) {
-        if (Transform* body = root.GetTransform().Find("NoseBody")) {
-            view.needToScale = true;
-            view.objectToScale = &body->GetGameObject();
-            view.startScale = kNoseStartScale;
-            view.placedScale = kNosePlacedScale;
-            body->SetLocalScale(Vec3(kNoseStartScale));
-        }
-    }
+    FitInTile(root, body, parts, view);
 
     // Picked by a box as big as the tile: the row is small on screen.
     auto& col = root.AddComponent<BoxCollider>();

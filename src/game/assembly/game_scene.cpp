@@ -73,6 +73,9 @@ void AssembleGameScene(Scene& scene) {
     SceneObject& camObj = scene.CreateObject("Main Camera");
     Camera& camera = camObj.AddComponent<Camera>();
     camera.fieldOfView = SceneValues::GetNumber(v, "fieldOfView", 40.0f);
+    // The scene is framed for 1080x1920. A taller phone (19.5:9, 20:9...) keeps that width and
+    // sees more above and below, instead of losing the row's outer items off the sides.
+    camera.keepWidthOfAspect = 1080.0f / 1920.0f;
     SceneObject& pivot = scene.CreateObject("CameraPivot");
     pivot.GetTransform().SetPosition(SceneValues::GetVec3(v, "cameraPivot", Vec3(0, 0, 0)));
     SceneObject& rigObj = scene.CreateObject("VirtualCamera", &pivot.GetTransform());

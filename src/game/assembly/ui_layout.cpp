@@ -15,6 +15,7 @@
 #include "game/assembly/template_builders.h"
 #include "game/data/paint_goal.h"
 #include "game/ui/drag_loop_motion.h"
+#include "game/ui/screen_bands.h"
 #include "game/ui/ui_manager.h"
 #include "game/ui/view_records.h"
 
@@ -112,13 +113,14 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     auto& ms = root.AddComponent<MainScreen>();
     ms.mainScreenCanvasGroup = &root.AddComponent<CanvasGroup>();
 
-    SceneObject& levelPill = Box(root, "LevelPill", {0.5f, 1}, {360, 110}, {0, -110});
+    const float top = ScreenBands::kTopRowY;
+    SceneObject& levelPill = Box(root, "LevelPill", {0.5f, 1}, {360, 110}, {0, top});
     AddImage(levelPill, s.pill, kWhite, false);
     ms.levelLbl = &AddText(Stretch(levelPill, "levelLbl"), "Level 1", 58, kInk);
 
-    ms.soundsButton = &Toggle(root, s, "soundsButton", {110, -110}, UiIcon::SoundOn, kBlue);
+    ms.soundsButton = &Toggle(root, s, "soundsButton", {110, top}, UiIcon::SoundOn, kBlue);
     ms.vibrationsButton =
-        &Toggle(root, s, "vibrationsButton", {270, -110}, UiIcon::Vibration, kPurple);
+        &Toggle(root, s, "vibrationsButton", {270, top}, UiIcon::Vibration, kPurple);
 
     // The task button sits where the closed task panel comes to rest.
     SceneObject& holder =
@@ -129,9 +131,10 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     AddImage(taskButton, Sprite::MakeIcon(UiIcon::Task), kWhite).preserveAspect = true;
     ms.taskButton = &taskButton.AddComponent<Button>();
 
-    SceneObject& hint = Box(root, "step1Lbl", {0.5f, 1}, {940, 130}, {0, -400});
+    SceneObject& hint =
+        Box(root, "step1Lbl", {0.5f, 0.5f}, ScreenBands::kHintSize, ScreenBands::kHintPos);
     AddImage(hint, s.pill, Rgba(1, 1, 1, 0.96f), false);
-    ms.step1Lbl = &AddText(hint, "", 44, kInk);
+    ms.step1Lbl = &AddText(hint, "", 42, kInk);
     ms.stepLblCanvasGroup = &hint.AddComponent<CanvasGroup>();
     hint.SetActive(false);
 
@@ -254,8 +257,8 @@ TaskResultIcon& ResultIcon(SceneObject& parent, const Sprites& s, const std::str
 }
 
 void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
-    SceneObject& results =
-        Box(canvas, "levelTasksResultsPanel", {0.5f, 0.5f}, {980, 300}, {0, -470});
+    SceneObject& results = Box(canvas, "levelTasksResultsPanel", {0.5f, 0}, {980, 300},
+                               {0, ScreenBands::kResultsPanelY});
     AddImage(results, s.card, kWhite, false);
     auto& panel = results.AddComponent<LevelTasksResultsPanel>();
     panel.levelTaskResultPanelCanvasGroup = &results.AddComponent<CanvasGroup>();

@@ -1,11 +1,14 @@
 #include "game/debug/state_dump.h"
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "engine/geom/material.h"
+#include "engine/geom/mesh.h"
 #include "engine/geom/mesh_deform.h"
 #include "engine/geom/paint.h"
+#include "engine/render/screen_bounds.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
@@ -38,6 +41,22 @@ Json DumpCamera() {
             {"far", EventArgToJson(cam->farClipPlane)}};
 }
 
+Json RectJson(const std::optional<ScreenRect>& r) {
+    if (!r)
+        return nullptr;
+    return {EventArgToJson(r->x), EventArgToJson(r->y), EventArgToJson(r->width),
+            EventArgToJson(r->height)};
+}
+
+// [x, y, w, h] in pixels from the bottom left: the on-screen bounds of every mesh drawn in the
+// object's tree, through the main camera; null when nothing of it shows or no camera is there.
+Json ScreenRectOf(const SceneObject& obj) {
+    const Camera* cam = Camera::Main();
+    if (cam == nullptr)
+        return nullptr;
+    return RectJson(TreeScreenRect(obj, *cam, Camera::GetScreenSize()));
+}
+
 // Each feature choice with where it shows on screen, so a script can aim at it.
 Json DumpPlaceAbles(const GameData& d) {
     Json items = Json::array();
@@ -61,6 +80,7 @@ Json DumpPlaceAbles(const GameData& d) {
                          {"OnFace", item->OnFace},
                          {"position", EventArgToJson(at)},
                          {"screen", std::move(screen)},
+                         {"screenRect", ScreenRectOf(view->GetGameObject())},
                          {"active", view->GetGameObject().IsActiveSelf()},
                          {"browInd", view->browInd}});
     }
@@ -160,6 +180,18 @@ Json DumpTargetRing(const SceneObject* ring) {
             {"screen", ScreenOf(at)}};
 }
 
+// The head alone, as the view's mesh shows it: not the points, outlines or features on it.
+// Null while the view is hidden.
+Json HeadScreenRect(const FaceView& view) {
+    const Camera* cam = Camera::Main();
+    const Mesh* mesh = view.filter != nullptr ? view.filter->GetMesh() : nullptr;
+    if (cam == nullptr || mesh == nullptr || mesh->GetVertexCount() == 0 ||
+        !view.filter->GetGameObject().IsActiveInHierarchy())
+        return nullptr;
+    return RectJson(
+        MeshScreenRect(view.filter->GetTransform(), *mesh, *cam, Camera::GetScreenSize()));
+}
+
 Json DumpFace(const Face& face) {
     Json views = Json::array();
     Json cur = nullptr;
@@ -192,6 +224,7 @@ Json DumpFace(const Face& face) {
                          {"active", obj.IsActiveSelf()},
                          {"position", EventArgToJson(obj.GetTransform().GetPosition())},
                          {"screen", ScreenOf(obj.GetTransform().GetPosition())},
+                         {"screenRect", HeadScreenRect(*view)},
                          {"rotation", EventArgToJson(obj.GetTransform().GetEulerAngles())},
                          {"spherify", view->_spherify != nullptr
                                           ? EventArgToJson(view->_spherify->GetPercentage())
@@ -303,8 +336,10 @@ Json DumpFinish(const LevelFinishActions* finish, const GameData& d) {
     Json j = Json::object();
     j["started"] = finish != nullptr && finish->started;
     j["characterMade"] = finish != nullptr && finish->characterMade;
-    j["character"] =
-        finish != nullptr && finish->character ? Json(finish->character->GetName()) : Json(nullptr);
+    const SceneObject* body = finish != nullptr ? finish->character.Get() : nullptr;
+    j["character"] = body != nullptr ? Json(body->GetName()) : Json(nullptr);
+    // The whole body with the head on it: arms, hands, legs and feet.
+    j["screenRect"] = body != nullptr ? ScreenRectOf(*body) : Json(nullptr);
     j["emotion"] = finish != nullptr && finish->emotion
                        ? Json(std::string(EmotionTypeName(*finish->emotion)))
                        : Json(nullptr);

@@ -11,6 +11,7 @@
 #include "engine/tween/tween.h"
 #include "game/data/prefabs.h"
 #include "game/finish/character.h"
+#include "game/finish/finish_framing.h"
 #include "game/finish/part_animator.h"
 #include "game/head/face.h"
 #include "game/head/placeable_view.h"
@@ -93,10 +94,19 @@ void LevelFinishActions::StartFinishActions() {
 
     TweenSequence show = Tweens::Sequence().SetTarget(this);
     ui.HideMainScreen.Publish();
-    if (level->isCelebrity)
+    if (level->isCelebrity) {
+        // Where the close-up starts from: the camera is already on its way when it is framed.
+        const Vec3 rigStart = data.Cam ? data.Cam->GetTransform().GetLocalPosition() : Vec3(0);
         SpawnCelebCharacter();
-    else
+        // Once the hair has dropped onto the head: it starts high above it.
+        Tweens::Sequence()
+            .SetTarget(this)
+            .AppendInterval(kHairSeconds)
+            .AppendCallback([this, rigStart] { FrameCharacter(rigStart); });
+    } else {
         SpawnCharacter();
+        FrameCharacter(data.Cam ? data.Cam->GetTransform().GetLocalPosition() : Vec3(0));
+    }
 
     show.AppendInterval(kStartPause);
     if (!level->isCelebrity) {
@@ -188,6 +198,36 @@ void LevelFinishActions::SpawnCharacter() {
     characterMade = true;
     emotion = level.emotionType;
     character = &obj;
+}
+
+void LevelFinishActions::FrameCharacter(Vec3 rigStart) {
+    GameData& data = GameData::Instance();
+    const SceneObject* obj = character.Get();
+    Transform* rig = data.Cam ? &data.Cam->GetTransform() : nullptr;
+    const Transform* pivot = rig != nullptr ? rig->GetParent() : nullptr;
+    const Camera* cam = Camera::Main();
+    if (obj == nullptr || pivot == nullptr || cam == nullptr)
+        return;
+    if (const Character* body = obj->GetComponent<Character>()) {
+        const Vec3 to =
+            FramedCameraPosition(MeasureCharacter({obj}, {body->leftArm, body->rightArm}, *pivot),
+                                 rigStart, cam->fieldOfView, Camera::GetScreenSize());
+        // Done within the pause before the turn, so the turn circles at the new distance.
+        DOLocalMove(*rig, to, kFrameSeconds);
+        return;
+    }
+    // A celebrity: the close-up it moves the camera by is kept when the body fits it, and
+    // backed off from when it does not. Added to that move, as the head may stand apart.
+    const CelebCharacter* celeb = obj->GetComponent<CelebCharacter>();
+    FaceView* view = CurrentView();
+    if (celeb == nullptr)
+        return;
+    const Vec3 closeUp = rigStart + (celeb->hair != nullptr ? celeb->camOffset : Vec3(0));
+    const FinishFraming reach =
+        MeasureCharacter({obj, view != nullptr ? &view->GetGameObject() : nullptr}, {}, *pivot);
+    const Vec3 to = FramedCameraPosition(reach, closeUp, cam->fieldOfView, Camera::GetScreenSize());
+    if (glm::length(to - closeUp) > 1e-4f)
+        DOBlendableMoveBy(*rig, to - closeUp, celeb->camMoveTime);
 }
 
 void LevelFinishActions::SpawnCelebCharacter() {

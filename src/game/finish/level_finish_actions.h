@@ -34,6 +34,7 @@ public:
     static constexpr float kTableDrop = 4.26f;    // below the lower left point
     static constexpr float kTableSeconds = 1.0f;
     static constexpr float kHairSeconds = 0.2f;
+    static constexpr float kFrameSeconds = 1.0f;  // the camera backing off to frame the body
 
     uint32_t faceMask = 0;
 
@@ -43,6 +44,9 @@ public:
     void StartFinishActions();
     void SpawnCharacter();
     void SpawnCelebCharacter();
+    // Moves the camera rig (under its pivot, from `rigStart`, where it stood when the show
+    // began) so the character fits the screen.
+    void FrameCharacter(Vec3 rigStart);
 
     // A painting step counts above 0.19 (the right colour and more than 90 % painted); any
     // other step when it was scored at all.

@@ -186,6 +186,9 @@ void StepController::MakeHintGhost(PlayceableView& held) {
     PlayceableView* ghost = copy.GetComponent<PlayceableView>();
     if (ghost->col != nullptr)
         ghost->col->SetEnabled(false);
+    // The held item may still be growing from its size in the slot: the ghost shows it placed.
+    if (ghost->needToScale && ghost->objectToScale != nullptr)
+        ghost->objectToScale->GetTransform().SetLocalScale(Vec3(ghost->placedScale));
     copy.GetTransform().SetPosition(point + Vec3(0, 0, -1) * held.zDelta);
     for (MeshRenderer* rend : ghost->renderers)
         if (rend != nullptr)
@@ -226,9 +229,14 @@ void StepController::PutEarsOnSides(PlayceableView& held, float y) {
                     (level != nullptr && level->id == kEarsForwardLevelId ? -0.5f : 0.0f);
     const Vec3 leftFrom = head.TransformPoint(Vec3(b.GetMax().x + 0.5f, 0, 0));
     const Vec3 rightFrom = head.TransformPoint(Vec3(b.GetMin().x - 0.5f, 0, 0));
-    // On the head now: a way back still running must not pull them off again.
+    // On the head now: a way back still running must not pull them off again, and the pair
+    // takes its full size at once, as a growth still running would move them off the sides.
     for (Tween& back : earReturns_)
         back.Kill();
+    if (held.needToScale && held.objectToScale != nullptr) {
+        Tweens::Kill(&held.objectToScale->GetTransform(), true);
+        held.objectToScale->GetTransform().SetLocalScale(Vec3(held.placedScale));
+    }
     RaycastHit hit;
     // A side cast that misses leaves that ear where it is.
     if (held.leftEar != nullptr && Physics::Raycast(Vec3(leftFrom.x, y, head.GetPosition().z),

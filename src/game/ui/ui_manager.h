@@ -21,6 +21,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/state/subscriptions.h"
+#include "game/ui/screen_bands.h"
 #include "game/ui/view_records.h"
 
 namespace Kelvara {
@@ -50,7 +51,7 @@ public:
     static constexpr float kFadeSeconds = 0.3f;
     static constexpr float kTaskPanelSeconds = 0.2f;
     static constexpr float kTaskPanelDelay = 1.0f;
-    static constexpr Vec2 kTaskPanelClosedPos{420, 760};
+    static constexpr Vec2 kTaskPanelClosedPos = ScreenBands::kTaskButtonPos;
     static constexpr float kTaskPanelOpenScale = 5.0f;
 
     void OnEnable() override;

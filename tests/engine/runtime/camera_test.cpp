@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/screen.h"
 #include "engine/runtime/app.h"
 
 namespace Kelvara {
@@ -126,6 +127,52 @@ TEST_F(CameraTest, FollowsTheVirtualCameraOnItsPivot) {
     EXPECT_EQ(VirtualCamera::Active(), &second);
     second.SetEnabled(false);
     EXPECT_EQ(VirtualCamera::Active(), &rig);
+}
+
+// A screen of a given size for the camera's fit width.
+struct FixedScreen : ScreenSource {
+    int w, h;
+    FixedScreen(int width, int height) : w(width), h(height) {}
+    int ScreenWidth() const override { return w; }
+    int ScreenHeight() const override { return h; }
+};
+
+TEST_F(CameraTest, FitWidthKeepsTheReferenceWidthOnTallerScreensOnly) {
+    SceneObject& rigObj = scene.CreateObject("VirtualCamera");
+    rigObj.AddComponent<VirtualCamera>().fieldOfView = 52.0f;
+    cam->keepWidthOfAspect = 1080.0f / 1920.0f;
+    const Vec3 ahead = rigObj.GetTransform().GetForward() * 4.0f;
+    const Vec3 side = rigObj.GetTransform().GetRight() * 1.5f;
+    struct Case {
+        int w, h;
+        float fov;  // expected vertical field of view
+    } cases[] = {{1080, 1920, 52.0f},
+                 {1080, 2340, 61.46f},
+                 {1170, 2532, 61.40f},
+                 {1536, 2048, 52.0f},
+                 {720, 1280, 52.0f}};
+    FixedScreen reference(1080, 1920);
+    Screen::SetSource(&reference);
+    cam->LateUpdate();
+    const float referenceX = cam->WorldToScreenPoint(ahead + side).x / 1080.0f;
+    for (const Case& c : cases) {
+        FixedScreen screen(c.w, c.h);
+        Screen::SetSource(&screen);
+        cam->LateUpdate();
+        EXPECT_NEAR(cam->fieldOfView, c.fov, 0.01f) << c.w << "x" << c.h;
+        const float x = cam->WorldToScreenPoint(ahead + side).x / float(c.w);
+        if (float(c.w) / float(c.h) <= 1080.0f / 1920.0f)
+            EXPECT_NEAR(x, referenceX, 1e-4f) << c.w << "x" << c.h;  // same share of the width
+        else
+            EXPECT_LT(x, referenceX) << c.w << "x" << c.h;  // a wider screen shows more
+    }
+    Screen::SetSource(nullptr);
+    cam->keepWidthOfAspect = 0;
+    FixedScreen tall(1080, 2340);
+    Screen::SetSource(&tall);
+    cam->LateUpdate();
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 52.0f);  // off: the rig's own
+    Screen::SetSource(nullptr);
 }
 
 }  // namespace

@@ -63,6 +63,26 @@ Bounds CheckMeshes(const SceneObject& root, const std::string& what) {
     return all;
 }
 
+// In its slot the item shows whole on its tile, at a scale of its body that grows to the placed
+// size when picked.
+void ExpectFitsItsTile(const PlayceableView& view, const std::string& what) {
+    ASSERT_TRUE(view.needToScale) << what;
+    ASSERT_NE(view.objectToScale, nullptr) << what;
+    const SceneObject& root = view.GetGameObject();
+    EXPECT_TRUE(view.objectToScale->GetTransform().IsChildOf(root.GetTransform())) << what;
+    EXPECT_FALSE(view.squareBG->GetTransform().IsChildOf(view.objectToScale->GetTransform()))
+        << what;
+    EXPECT_GT(view.startScale, 0.0f) << what;
+    EXPECT_LE(view.startScale, view.placedScale) << what;
+    EXPECT_FLOAT_EQ(view.objectToScale->GetTransform().GetLocalScale().x, view.startScale) << what;
+    const Bounds item = CheckMeshes(root, what);
+    const Vec3 tile = view.squareBG->GetComponent<MeshFilter>()->GetMesh()->GetBounds().GetSize();
+    EXPECT_LE(item.GetMax().x, 0.5f * tile.x) << what;
+    EXPECT_GE(item.GetMin().x, -0.5f * tile.x) << what;
+    EXPECT_LE(item.GetMax().y, 0.5f * tile.y) << what;
+    EXPECT_GE(item.GetMin().y, -0.5f * tile.y) << what;
+}
+
 TEST(FeatureTemplates, EveryShippedFeatureBuildsWithItsParts) {
     std::string error;
     auto content = LoadGameContent(std::filesystem::path(KELVARA_SOURCE_DIR) / "assets", &error);
@@ -100,7 +120,7 @@ TEST(FeatureTemplates, EveryShippedFeatureBuildsWithItsParts) {
             for (const Collider* c : view->afterPlaceColliders)
                 EXPECT_FALSE(c->IsEnabled()) << what;
             EXPECT_EQ(view->renderers, parts->renderers) << what;
-            EXPECT_EQ(view->needToScale, parts->kind == PlaceableType::nose) << what;
+            ExpectFitsItsTile(*view, what);
 
             const Bounds b = CheckMeshes(root, what);
             // Left and right alike about the root, and (but for the ears) standing out of the
@@ -109,7 +129,8 @@ TEST(FeatureTemplates, EveryShippedFeatureBuildsWithItsParts) {
             if (parts->kind != PlaceableType::ears) {
                 EXPECT_LT(b.GetMin().z, -0.01f) << what;
                 EXPECT_GT(b.GetMax().z, 0.0f) << what;
-                EXPECT_LT(b.GetSize().x, 0.6f) << what;  // fits a head of radius 0.5
+                // Placed, it fits a head of radius 0.5 (the slot shows it smaller).
+                EXPECT_LT(b.GetSize().x * view->placedScale / view->startScale, 0.6f) << what;
             }
             switch (parts->kind) {
                 case PlaceableType::eyes: {

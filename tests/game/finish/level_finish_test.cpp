@@ -245,7 +245,11 @@ TEST_F(LevelFinishTest, ACelebrityLevelSkipsTheTurnAndPutsTheHeadOnTheBody) {
     driver.RunUntil(3.0f);
     EXPECT_NEAR(PivotYaw(), 0.0f, 1e-3f);
     const Vec3 camNow = GameData::Instance().Cam->GetTransform().GetPosition();
-    EXPECT_NEAR(glm::distance(camNow, camAt + celeb->camOffset), 0.0f, 1e-3f);
+    // The close-up's move, and on top of it only a step back (and up or down) where the body
+    // would run under the end-of-level panels at this screen.
+    const Vec3 extra = camNow - (camAt + celeb->camOffset);
+    EXPECT_NEAR(extra.x, 0.0f, 1e-3f);
+    EXPECT_LE(extra.z, 1e-3f);
     driver.RunUntil(8.0f);
     EXPECT_NEAR(*driver.FirstAt("LevelCompleteTaskPanelStateChange"), 1.5f, 2 * kFrame);
     EXPECT_NEAR(*driver.FirstAt("ShowLevelCompleteScreen"), 4.9f + 0.3f * float(n), 2 * kFrame);

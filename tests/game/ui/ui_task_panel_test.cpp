@@ -65,8 +65,10 @@ TEST_F(TaskPanelTest, FirstCloseFliesTheCameraAndStartsPlayAfterThreeAndAHalfSec
     // Panel closed at its rest pose, task button back.
     TaskPanel& panel = *ui.mainScreen->taskPanel;
     EXPECT_FALSE(IsShown("taskPanel"));
-    EXPECT_NEAR(panel.taskPanelRect->GetAnchoredPosition().x, 420, 1e-3f);
-    EXPECT_NEAR(panel.taskPanelRect->GetAnchoredPosition().y, 760, 1e-3f);
+    EXPECT_NEAR(panel.taskPanelRect->GetAnchoredPosition().x, UIManager::kTaskPanelClosedPos.x,
+                1e-3f);
+    EXPECT_NEAR(panel.taskPanelRect->GetAnchoredPosition().y, UIManager::kTaskPanelClosedPos.y,
+                1e-3f);
     ExpectNear(panel.GetTransform().GetLocalScale(), Vec3(1));
     EXPECT_TRUE(IsShown("TaskButtonHolder"));
     EXPECT_FLOAT_EQ(ui.mainScreen->taskButtonCanvasGroup->alpha, 1);
