@@ -84,9 +84,15 @@ bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
     // start of every frame, before the frame reads its input.
     const uint32_t playerSeed = options.seed.value_or(1);
     hooks.startAutoplay = [&hooks, playerSeed](AutoplayMode mode) {
+        // The screen's size is part of what the player sees: its gestures are placed in it (a
+        // phone page is rarely 1080 x 1920).
+        auto look = [&hooks](nlohmann::ordered_json& state) {
+            state["screen"] = {App::ScreenWidth(), App::ScreenHeight()};
+            if (hooks.fillState)
+                hooks.fillState(state);
+        };
         auto player = std::make_shared<Autoplayer>(
-            mode, Autoplayer::Eyes{hooks.fillState, hooks.findButton, hooks.worldToScreen},
-            playerSeed);
+            mode, Autoplayer::Eyes{look, hooks.findButton, hooks.worldToScreen}, playerSeed);
         std::function<void()> before = hooks.frameStart;
         std::shared_ptr<FrameStats> stats;
         if (const char* want = std::getenv("KELVARA_FRAME_STATS"); want != nullptr && *want)

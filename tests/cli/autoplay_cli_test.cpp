@@ -90,6 +90,21 @@ TEST_F(AutoplayCli, APlayerWhoPlaysWellWinsEveryLevelAndEveryTasksCoins) {
     EXPECT_EQ(stored["RealLevelIndex"], int(finished.size()) + 1);
 }
 
+// A phone page is rarely the reference 1080 x 1920: the player places its gestures on the
+// screen it is shown, and a good player still wins every task of the first level.
+TEST_F(AutoplayCli, APlayerOnASmallerScreenStillWinsTheFirstLevelsTasks) {
+    const std::vector<int> tasks = TasksPerSlot();
+    ASSERT_EQ(RunKelvara("--headless --size 720x1280 --autoplay=good --seconds 80 --data-dir " +
+                             Quote((dir / "data").string()),
+                         dir / "out.txt", output, "ALSOFT_DRIVERS=null "),
+              0)
+        << output;
+    const auto finished = Reports(dir / "data/analytics.jsonl", "level_finish");
+    ASSERT_GE(finished.size(), 1u) << output;
+    EXPECT_EQ(finished[0]["result"], "win");
+    EXPECT_EQ(Settings()["Coins"], kCoinsPerTask * tasks[0]);
+}
+
 TEST_F(AutoplayCli, APlayerWhoPlaysBadlyStillFinishesLevelsButEarnsLess) {
     const std::vector<int> tasks = TasksPerSlot();
     ASSERT_EQ(Play("bad", 240), 0) << output;
