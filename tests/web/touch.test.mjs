@@ -81,7 +81,7 @@ test('a second finger neither moves the pointer nor takes it when the first lift
     let p = (await state(page)).pointer;
     assert.deepEqual(p.position, held.position, 'the second finger moved the pointer');
     // The first finger lifts: the pointer ends there, and the second finger's moves do nothing.
-    await finger.send('touchEnd', [{ ...two, y: 550 }]);
+    await finger.send('touchEnd', [one]);
     await waitFrames(page, 2);
     for (const y of [500, 450]) {
       await finger.send('touchMove', [{ ...two, y }]);
@@ -90,14 +90,14 @@ test('a second finger neither moves the pointer nor takes it when the first lift
     p = (await state(page)).pointer;
     assert.equal(p.held, false);
     assert.deepEqual(p.position, held.position, 'the pointer jumped to the second finger');
-    await finger.send('touchEnd', []);
+    await finger.send('touchEnd', [{ ...two, y: 450 }]);
     // A new touch is the pointer again.
     await finger.send('touchStart', [{ x: 300, y: 400, id: 3 }]);
     await waitFrames(page, 2);
     p = (await state(page)).pointer;
     assert.equal(p.held, true);
     assert.notDeepEqual(p.position, held.position);
-    await finger.send('touchEnd', []);
+    await finger.send('touchEnd', [{ x: 300, y: 400, id: 3 }]);
   } finally {
     await context.close();
   }
