@@ -31,6 +31,17 @@ add_link_options(-fwasm-exceptions)
 # Floating-point to_chars / from_chars and std::bit_cast, which this Emscripten's C++ library
 # lacks.
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/web/compat/web_compat.h)
+# WebAssembly's 128-bit SIMD: the engine's four-lane vectors (Float4) become single wasm
+# instructions, and the loops the compiler vectorises on the desktop are vectorised here too.
+# Every browser that has WebGL2 and wasm exceptions has it. The link runs Binaryen's
+# optimiser at the same level as the compiler (./test wasm-speed measures both).
+option(KELVARA_WEB_SIMD "wasm SIMD in the browser build (OFF only to measure without it)" ON)
+if(KELVARA_WEB_SIMD)
+  add_compile_options(-msimd128)
+  add_link_options(-msimd128)
+endif()
+add_link_options(-O3)
+find_program(KELVARA_NODE NAMES node nodejs REQUIRED)
 
 # kelvara_web_program(): the web back end and the program; called once the game's libraries
 # exist.
@@ -47,9 +58,15 @@ function(kelvara_web_program)
   target_link_libraries(kelvara PRIVATE kelvara_game kelvara_web)
   set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)
   set(pre ${CMAKE_SOURCE_DIR}/web/pre.js)
+  set(finish ${CMAKE_SOURCE_DIR}/web/finish_page.mjs)
+  set(worker ${CMAKE_SOURCE_DIR}/web/sw.js)
   set_target_properties(kelvara PROPERTIES OUTPUT_NAME index SUFFIX ".html"
                                            RUNTIME_OUTPUT_DIRECTORY ${KELVARA_WEB_OUT}
-                                           LINK_DEPENDS "${shell};${pre}")
+                                           LINK_DEPENDS "${shell};${pre};${finish};${worker}")
+  # The icons, the manifest and the service worker, its version a digest of this build.
+  add_custom_command(TARGET kelvara POST_BUILD
+    COMMAND ${KELVARA_NODE} ${finish} ${KELVARA_WEB_OUT}
+    VERBATIM)
   set(exports _main _kelvara_state _kelvara_button _kelvara_frame_count _kelvara_frame_work_ms
               _kelvara_frame_max_work_ms _kelvara_frame_interval_ms _kelvara_reset_frame_stats
               _malloc _free)
@@ -67,4 +84,26 @@ function(kelvara_web_program)
   # The packed content changes without a source change: relink when any asset does.
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*.json)
   set_property(TARGET kelvara APPEND PROPERTY LINK_DEPENDS "${assets}")
+endfunction()
+
+# kelvara_node_program(): the desktop program's headless runs (--headless --autoplay ...) built
+# for node, to measure the game's own work per frame in wasm against the native build
+# (./test wasm-speed). Not part of the page, and only built when asked for.
+function(kelvara_node_program)
+  set(app ${CMAKE_SOURCE_DIR}/src/app)
+  add_executable(kelvara_node EXCLUDE_FROM_ALL
+    ${app}/main.cpp ${app}/run.cpp ${app}/options.cpp ${app}/game_setup.cpp
+    ${app}/autoplayer.cpp ${app}/frame_stats.cpp ${app}/script_driver.cpp
+    ${app}/stop_signals.cpp ${app}/backend_factory.cpp)
+  kelvara_warnings(kelvara_node)
+  target_link_libraries(kelvara_node PRIVATE kelvara_game kelvara_headless)
+  set(pre ${CMAKE_SOURCE_DIR}/web/node_pre.js)
+  set_target_properties(kelvara_node PROPERTIES OUTPUT_NAME kelvara SUFFIX ".js"
+                                                RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node
+                                                LINK_DEPENDS ${pre})
+  # The real file system (assets, the data folder, --state), the program's exit code, and the
+  # environment's KELVARA_* variables.
+  target_link_options(kelvara_node PRIVATE
+    -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+    "SHELL:--pre-js ${pre}")
 endfunction()

@@ -13,7 +13,8 @@ case $mode in
   test)
     "$root/scripts/setup.sh" web-test
     cd "$root/tests/web"
-    exec node --test game.test.mjs ;;
+    # The files run side by side, each with its own browser and server.
+    exec node --test game.test.mjs autoplay.test.mjs install.test.mjs touch.test.mjs ;;
   *)
     echo "usage: scripts/web.sh play [PORT] | test" >&2
     exit 2 ;;

@@ -17,6 +17,7 @@ function err_(text) { (Module.printErr || console.warn)(text); }
 // One copy at a time; a write during a copy asks for one more after it.
 var kelvaraSyncing = false, kelvaraSyncAgain = false;
 Module.kelvaraStorageSaves = 0;  // finished copies out, for the tests
+Module.kelvaraStorageBusy = function () { return kelvaraSyncing || kelvaraSyncAgain; };
 Module.kelvaraSyncStorage = function () {
   if (kelvaraSyncing) { kelvaraSyncAgain = true; return; }
   kelvaraSyncing = true;

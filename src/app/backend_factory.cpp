@@ -4,7 +4,8 @@
 #include "backends/headless/simulated_time_backend.h"
 #include "engine/audio/audio.h"
 
-#if __has_include("backends/sdl/desktop.h")
+// The node build (wasm speed runs) is headless only: it has no SDL.
+#if __has_include("backends/sdl/desktop.h") && !defined(__EMSCRIPTEN__)
 #include "backends/sdl/desktop.h"
 #define KELVARA_HAS_DESKTOP 1
 #endif

@@ -7,7 +7,7 @@
 // frame, frame time, the painted share) are printed as measured.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { resolve } from 'node:path';
 import { start, stop, open, firstFrame, state, until, waitFrames, button, tapButton, Finger, toPage,
@@ -19,16 +19,16 @@ after(async () => { await stop(env); });
 
 function figure(text) { console.log(`figure: ${text}`); }
 
-test('the download is under 5 MB compressed', () => {
+test('the whole page is under 1.5 MB compressed', () => {
   let total = 0;
-  for (const name of ['index.wasm', 'index.data', 'index.js']) {
+  for (const name of readdirSync(buildDir).sort()) {
     const bytes = readFileSync(resolve(buildDir, name));
     const packed = gzipSync(bytes, { level: 9 }).length;
     figure(`${name} ${bytes.length} bytes, ${packed} gzipped`);
     total += packed;
   }
-  figure(`download (wasm + data + js, gzip -9) ${(total / 1e6).toFixed(2)} MB`);
-  assert.ok(total < 5e6, `the page's download is ${total} bytes gzipped`);
+  figure(`the whole page (every file of build/web, gzip -9) ${(total / 1e6).toFixed(2)} MB`);
+  assert.ok(total < 1.5e6, `the page is ${total} bytes gzipped`);
 });
 
 test('the page fills a portrait phone screen at its pixel ratio and draws the game', async () => {

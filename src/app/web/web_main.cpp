@@ -1,5 +1,6 @@
 // kelvara in a browser page: the same game on the web back end, its frames driven by the
-// browser. The page may pass --designer and --seed (from its address); nothing else applies.
+// browser. The page may pass --designer, --seed and --autoplay (from its address); nothing else
+// applies.
 // The page and its tests reach the game through the kelvara_* functions at the bottom.
 
 #include <chrono>
@@ -47,9 +48,8 @@ WebGame*& Game() {
 }
 
 bool OnlyPageOptions(const Options& o) {
-    return o.backend == BackendKind::Window && !o.dataDir && !o.script &&
-           o.autoplay == AutoplayMode::Off && !o.seconds && !o.frames && !o.events &&
-           o.screenshots.empty() && !o.state && !o.help;
+    return o.backend == BackendKind::Window && !o.dataDir && !o.script && !o.seconds && !o.frames &&
+           !o.events && o.screenshots.empty() && !o.state && !o.help;
 }
 
 int Start(const std::vector<std::string>& args) {
@@ -63,7 +63,8 @@ int Start(const std::vector<std::string>& args) {
     game->options = std::get<Options>(parsed);
     const Options& o = game->options;
     if (!OnlyPageOptions(o)) {
-        const std::string why = "kelvara: in the browser only --designer and --seed apply";
+        const std::string why =
+            "kelvara: in the browser only --designer, --seed and --autoplay apply";
         Log::Write(why);
         ShowStartFailure(why);
         return 2;
@@ -101,6 +102,10 @@ int Start(const std::vector<std::string>& args) {
     App::SetSceneAssembler(hooks.assembleScene);
     if (hooks.assembleScene)
         hooks.assembleScene(game->scene);
+    // The built-in player wraps the frame start: it goes in before the loop takes that hook. A
+    // page never ends, so once every level is played it goes round again as an attract mode.
+    if (o.autoplay != AutoplayMode::Off && hooks.startAutoplay)
+        hooks.startAutoplay(o.autoplay);
     FrameLoop& loop = *game->loop;
     loop.frameStart = hooks.frameStart;
     loop.physicsStep = hooks.physicsStep;

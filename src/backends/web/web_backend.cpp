@@ -44,6 +44,7 @@ public:
                                                  nullptr);
         emscripten_set_webglcontextrestored_callback(options_.canvas.c_str(), nullptr, EM_TRUE,
                                                      nullptr);
+        emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
         if (ownsHaptics_)
             Haptics::SetDevice(nullptr);
         if (context_ > 0) {
@@ -99,6 +100,7 @@ public:
             ownsHaptics_ = true;
         }
         input_.Install([this](double clientX, double clientY) { return ToGame(clientX, clientY); });
+        emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
         lastNow_ = emscripten_get_now();
         return true;
     }
@@ -109,8 +111,8 @@ public:
         return true;
     }
 
-    // A page in the background gets no animation frames: the game waits for it instead of
-    // jumping ahead by the whole time away when it comes back.
+    // A page in the background gets no animation frames (and is paused outright, below): the
+    // game waits for it instead of jumping ahead by the whole time away when it comes back.
     double FrameSeconds() override {
         const double now = emscripten_get_now();
         const double seconds = (now - lastNow_) / 1000.0;
@@ -156,6 +158,25 @@ private:
                                   const PreviewCamera& camera, int w,
                                   int h) { return preview_->Render(roots, camera, w, h); });
         return true;
+    }
+
+    // A tab sent to the background (another app, the phone locked) stops the game and its
+    // sound; back in front, it goes on from the frame it stopped at.
+    static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+        auto* self = static_cast<WebBackend*>(user);
+        if (e->hidden && !self->paused_) {
+            self->paused_ = true;
+            PauseAnimationFrames();
+            SuspendBrowserAudio();
+            Log::Write("web: the page is in the background; the game is paused");
+        } else if (!e->hidden && self->paused_) {
+            self->paused_ = false;
+            self->lastNow_ = emscripten_get_now();
+            ResumeBrowserAudio();
+            ResumeAnimationFrames();
+            Log::Write("web: the page is back; the game goes on");
+        }
+        return EM_FALSE;
     }
 
     // Phones drop the GL context of a page in the background. Saying so (EM_TRUE) asks the
@@ -214,8 +235,21 @@ private:
                            std::to_string(gw) + "x" + std::to_string(gh));
             gameW_ = gw;
             gameH_ = gh;
+            FollowSafeInsets();
         }
         input_.UpdateCanvasBox();
+    }
+
+    // The notch and the home bar move with the screen's shape (a phone turned): read again with
+    // it, and told to the layout only when they change.
+    void FollowSafeInsets() {
+        const Screen::SafeInsets insets = ReadSafeInsets(options_.canvas.c_str(), gameW_, gameH_);
+        if (insets == Screen::GetSafeInsets())
+            return;
+        Screen::SetSafeInsets(insets);
+        Log::Write("web: safe area insets " + std::to_string(int(insets.left)) + " " +
+                   std::to_string(int(insets.top)) + " " + std::to_string(int(insets.right)) + " " +
+                   std::to_string(int(insets.bottom)) + " (left top right bottom, game pixels)");
     }
 
     // A page point (CSS pixels from the viewport's top left) to game pixels from the bottom
@@ -239,6 +273,7 @@ private:
     double lastNow_ = 0;
     bool drawnOnce_ = false;
     bool lost_ = false;
+    bool paused_ = false;
     bool ownsHaptics_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "backends/web/internal/web_parts.h"
 #include "backends/web/web_backend.h"
 
 namespace Kelvara {
@@ -49,6 +50,16 @@ void RunOnAnimationFrames(std::function<bool()> frame) {
     Frame() = std::move(frame);
     // 0 frames a second: the browser's animation frames pace the loop; 0: return at once.
     emscripten_set_main_loop_arg(Tick, nullptr, 0, 0);
+}
+
+void PauseAnimationFrames() {
+    emscripten_pause_main_loop();
+}
+
+void ResumeAnimationFrames() {
+    // The time away is no interval between two frames.
+    Stats().lastStart = -1;
+    emscripten_resume_main_loop();
 }
 
 }  // namespace Kelvara

@@ -41,6 +41,45 @@ void ResumeBrowserAudio() {
     // clang-format on
 }
 
+void SuspendBrowserAudio() {
+    // clang-format off
+    EM_ASM({
+        if (typeof AL === 'undefined' || !AL.contexts) return;
+        for (var id in AL.contexts) {
+            var c = AL.contexts[id];
+            if (c && c.audioCtx && c.audioCtx.state === 'running') c.audioCtx.suspend();
+        }
+    });
+    // clang-format on
+}
+
+Screen::SafeInsets ReadSafeInsets(const char* canvas, int gameW, int gameH) {
+    // Left, top, right, bottom in CSS pixels, then the canvas's CSS width and height. (Commas
+    // outside brackets would split the macro's arguments: one declaration a line.)
+    double edges[6] = {0, 0, 0, 0, 0, 0};
+    // clang-format off
+    EM_ASM({
+        var c = document.querySelector(UTF8ToString($0));
+        var probe = document.getElementById('safe-area');
+        if (!c || !probe) return;
+        var r = c.getBoundingClientRect();
+        var st = getComputedStyle(probe);
+        var px = function (v) { return parseFloat(v) || 0; };
+        // A letterboxed column is already clear of the screen's edges by its bars.
+        HEAPF64[($1 >> 3) + 0] = Math.max(0, px(st.paddingLeft) - r.left);
+        HEAPF64[($1 >> 3) + 1] = Math.max(0, px(st.paddingTop) - r.top);
+        HEAPF64[($1 >> 3) + 2] = Math.max(0, px(st.paddingRight) - (innerWidth - r.right));
+        HEAPF64[($1 >> 3) + 3] = Math.max(0, px(st.paddingBottom) - (innerHeight - r.bottom));
+        HEAPF64[($1 >> 3) + 4] = r.width;
+        HEAPF64[($1 >> 3) + 5] = r.height;
+    }, canvas, edges);
+    // clang-format on
+    if (edges[4] <= 0 || edges[5] <= 0)
+        return {};
+    const double sx = gameW / edges[4], sy = gameH / edges[5];
+    return {float(edges[0] * sx), float(edges[1] * sy), float(edges[2] * sx), float(edges[3] * sy)};
+}
+
 void MarkFirstFrame() {
     EM_ASM({
         Module.kelvaraFirstFrameMs = performance.now();

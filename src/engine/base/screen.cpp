@@ -7,6 +7,10 @@ const ScreenSource*& CurrentSource() {
     static const ScreenSource* source = nullptr;
     return source;
 }
+Screen::SafeInsets& CurrentInsets() {
+    static Screen::SafeInsets insets;
+    return insets;
+}
 }  // namespace
 
 int Screen::Width() {
@@ -21,6 +25,16 @@ int Screen::Height() {
 
 void Screen::SetSource(const ScreenSource* source) {
     CurrentSource() = source;
+}
+
+Screen::SafeInsets Screen::GetSafeInsets() {
+    return CurrentInsets();
+}
+
+void Screen::SetSafeInsets(SafeInsets insets) {
+    auto clear = [](float v) { return v > 0 ? v : 0.0f; };
+    CurrentInsets() = {clear(insets.left), clear(insets.top), clear(insets.right),
+                       clear(insets.bottom)};
 }
 
 }  // namespace Kelvara

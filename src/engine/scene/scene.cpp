@@ -20,7 +20,7 @@ void ForEachBehaviour(SceneObject& obj, Fn&& fn) {
     // By index: a hook may add components.
     const auto& components = obj.GetAllComponents();
     for (size_t i = 0; i < components.size(); ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(components[i].get()))
+        if (Behaviour* b = components[i]->AsBehaviour())
             fn(*b);
 }
 }  // namespace
@@ -182,7 +182,7 @@ void Scene::CollectBehaviours(std::vector<Behaviour*>& out) const {
             if (!obj.IsActiveSelf() || obj.IsDestroyed())
                 return;
             for (const auto& c : obj.GetAllComponents())
-                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->hooksEnabled_)
+                if (Behaviour* b = c->AsBehaviour(); b && b->hooksEnabled_)
                     out.push_back(b);
             for (Transform* child : obj.GetTransform().GetChildren())
                 Walk(child->GetGameObject(), out);

@@ -153,6 +153,10 @@ public:
     virtual void RemapReferences(const CloneMap& map);
     // Called once when the object is really destroyed (end of frame or teardown).
     virtual void OnDestroy() {}
+    // This component as a behaviour, or nullptr: what dynamic_cast<Behaviour*> says, for the
+    // walks that ask it of every component several times a frame (a cast there is a search
+    // of the class's type information; in WebAssembly it was a third of the game's frame).
+    virtual Behaviour* AsBehaviour() { return nullptr; }
 
 protected:
     Component() = default;
@@ -199,6 +203,7 @@ public:
     virtual void OnCollisionEnter(Collider&) {}
     virtual void OnCollisionStay(Collider&) {}
     virtual void OnCollisionExit(Collider&) {}
+    Behaviour* AsBehaviour() final { return this; }
 
 protected:
     Behaviour() = default;

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The game's own work per frame in WebAssembly against the native program: the same headless
+# autoplay run (--headless --autoplay=good --seconds 600 --seed 1) once natively (the release
+# build) and once in node (the headless program built with Emscripten, as the page is built),
+# each with KELVARA_FRAME_STATS=1. Prints
+#   wasm/native frame time: R (native X us, wasm Y us)
+# from the two mean frame figures, then whether both runs finished the same levels with the
+# same coins. Fails when a run fails or says no figures; the ratio itself is a measurement.
+# Usage: scripts/wasm_speed.sh   (./test wasm-speed)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+run_args=(--headless --autoplay=good --seconds 600 --seed 1)
+
+"$root/scripts/setup.sh" play release
+"$root/scripts/setup.sh" web
+export NODE_PATH=/usr/share/nodejs
+cmake --build --preset web -j "$(nproc)" --target kelvara_node
+native=$root/build/release/kelvara
+wasm=$root/build/web-cmake/node/kelvara.js
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One run: its stderr into $work/NAME.log, its state into $work/NAME.json.
+play() {
+  local name=$1
+  shift
+  mkdir -p "$work/$name-data"
+  if ! KELVARA_FRAME_STATS=1 KELVARA_ASSETS="$root/assets" ALSOFT_DRIVERS=null \
+       "$@" "${run_args[@]}" --data-dir "$work/$name-data" --state "$work/$name.json" \
+       >"$work/$name.out" 2>"$work/$name.log"; then
+    echo "wasm-speed: the $name run failed; its output:" >&2
+    tail -n 30 "$work/$name.log" >&2
+    exit 1
+  fi
+}
+play native "$native"
+play wasm node "$wasm"
+
+# "frame stats: N frames, mean X us, ...; L levels finished in S s of wall time"
+figures() {
+  local line
+  line=$(grep -m1 '^frame stats: [0-9]* frames, mean' "$work/$1.log" || true)
+  if [[ -z $line ]]; then
+    echo "wasm-speed: the $1 run gave no frame figures; its output:" >&2
+    tail -n 30 "$work/$1.log" >&2
+    exit 1
+  fi
+  sed -E 's/^frame stats: ([0-9]+) frames, mean ([0-9.]+) us.*; ([0-9]+) levels finished.*/\1 \2 \3/' <<<"$line"
+}
+read -r native_frames native_us native_levels < <(figures native)
+read -r wasm_frames wasm_us wasm_levels < <(figures wasm)
+coins() { node -e 'const s = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+                   console.log(`${s.GameData.Coins} ${s.GameData.RealLevelIndex}`)' "$work/$1.json"; }
+read -r native_coins native_level < <(coins native)
+read -r wasm_coins wasm_level < <(coins wasm)
+
+ratio=$(awk -v w="$wasm_us" -v n="$native_us" 'BEGIN { printf "%.2f", w / n }')
+echo "wasm/native frame time: $ratio (native $native_us us, wasm $wasm_us us)"
+echo "wasm-speed: native $native_frames frames, $native_levels levels finished, level $native_level, $native_coins coins;" \
+     "wasm $wasm_frames frames, $wasm_levels levels finished, level $wasm_level, $wasm_coins coins"
+if [[ "$native_levels $native_level $native_coins" == "$wasm_levels $wasm_level $wasm_coins" ]]; then
+  echo "wasm-speed: both runs finished the same levels with the same coins"
+else
+  echo "wasm-speed: the runs differ in levels or coins (see above)"
+fi
+if awk -v r="$ratio" 'BEGIN { exit !(r <= 1.5) }'; then
+  echo "wasm-speed: within the goal of 1.5"
+else
+  echo "wasm-speed: above the goal of 1.5"
+fi
