@@ -116,7 +116,7 @@ TEST_F(AutoplayCli, AGoodPlayerFinishesTheFirstLevelWithinAMinuteAtEveryWindowSi
 
 // A phone page is rarely the reference 1080 x 1920: the player places its gestures on the
 // screen it is shown (on a small one, drags placed for the reference start off the screen),
-// and a good player still wins every task of the first two levels.
+// and a good player still wins every task of every level it finishes (two at least).
 TEST_F(AutoplayCli, APlayerOnASmallScreenStillWinsEveryTask) {
     const std::vector<int> tasks = TasksPerSlot();
     ASSERT_EQ(RunKelvara("--headless --size 540x960 --autoplay=good --seconds 160 --data-dir " +
@@ -126,9 +126,12 @@ TEST_F(AutoplayCli, APlayerOnASmallScreenStillWinsEveryTask) {
         << output;
     const auto finished = Reports(dir / "data/analytics.jsonl", "level_finish");
     ASSERT_GE(finished.size(), 2u) << output;
-    EXPECT_EQ(finished[0]["result"], "win");
-    EXPECT_EQ(finished[1]["result"], "win");
-    EXPECT_EQ(Settings()["Coins"], kCoinsPerTask * (tasks[0] + tasks[1]));
+    int won = 0;
+    for (size_t i = 0; i < finished.size(); ++i) {
+        EXPECT_EQ(finished[i]["result"], "win") << i;
+        won += tasks[i];
+    }
+    EXPECT_EQ(Settings()["Coins"], kCoinsPerTask * won);
 }
 
 TEST_F(AutoplayCli, APlayerWhoPlaysBadlyStillFinishesLevelsButEarnsLess) {
