@@ -132,11 +132,16 @@ test('a tab in the background pauses the game and its sound, and resumes where i
     assert.equal((await state(page)).t, stopped.t);
     await page.waitForFunction(() => Object.values(AL.contexts).every((c) => c.audioCtx.state === 'suspended'));
 
+    const resumed = Date.now();
     await setHidden(page, false);
     await waitFrames(page, 5);
     const back = await state(page);
-    // It goes on from where it stopped: the time away is not played.
-    assert.ok(back.t > stopped.t && back.t - stopped.t < 1.0, `time went from ${stopped.t} to ${back.t}`);
+    // It goes on from where it stopped: the 1.5 s away is not played. A loaded machine draws
+    // these five frames far apart, so the game may have played up to the time since the
+    // resume, but never the time it was hidden on top of it.
+    const since = (Date.now() - resumed) / 1000;
+    assert.ok(back.t > stopped.t && back.t - stopped.t < since + 0.5,
+              `time went from ${stopped.t} to ${back.t} in ${since} s since the resume`);
     assert.equal(back.GameData.CurStep, stopped.GameData.CurStep);
     await page.waitForFunction(() => Object.values(AL.contexts).every((c) => c.audioCtx.state === 'running'));
   } finally {
