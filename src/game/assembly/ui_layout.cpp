@@ -37,6 +37,7 @@ const Rgba kGold(0.98f, 0.74f, 0.16f, 1);
 const Rgba kGoldInk(0.72f, 0.47f, 0.05f, 1);
 
 constexpr float kToggleSize = 140;
+constexpr float kTaskButtonSize = 180;
 constexpr float kDeveloperButtonSize = 120;
 constexpr float kColorButtonSize = 210;
 
@@ -132,8 +133,8 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s, SafeAreaLayou
     KeepClear(safe, ms.vibrationsButton->GetGameObject());
 
     // The task button sits where the closed task panel comes to rest.
-    SceneObject& holder =
-        Box(root, "TaskButtonHolder", {0.5f, 0.5f}, {180, 180}, UIManager::kTaskPanelClosedPos);
+    SceneObject& holder = Box(root, "TaskButtonHolder", {0.5f, 0.5f},
+                              {kTaskButtonSize, kTaskButtonSize}, UIManager::kTaskPanelClosedPos);
     AddImage(holder, s.smallCard, kWhite, false);
     ms.taskButtonCanvasGroup = &holder.AddComponent<CanvasGroup>();
     SceneObject& taskButton = Stretch(holder, "taskButton", 14);
@@ -146,8 +147,13 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s, SafeAreaLayou
     ms.step1Lbl = &AddText(hint, "", 42, kInk);
     ms.stepLblCanvasGroup = &hint.AddComponent<CanvasGroup>();
     hint.SetActive(false);
-    // Under the toggles with a little air, however far a notch brings them down.
-    safe.KeepBelowTop(*hint.GetComponent<RectTransform>(), -top + kToggleSize / 2 + 10);
+    // Under the toggles with a little air, however far a notch brings them down; the task
+    // button steps down with it, so the two never meet.
+    const float hintClear = -top + kToggleSize / 2 + 10;
+    safe.KeepBelowTop(*hint.GetComponent<RectTransform>(), hintClear);
+    const float hintTop = ScreenBands::kHintPos.y + ScreenBands::kHintSize.y / 2;
+    const float taskTop = UIManager::kTaskPanelClosedPos.y + kTaskButtonSize / 2;
+    safe.KeepBelowTop(*holder.GetComponent<RectTransform>(), hintClear + hintTop - taskTop);
 
     Button& done = RoundButton(root, s, "stepDoneButton", {1, 0}, {-180, 240}, 240, kGreen,
                                UiIcon::Check, kWhite);

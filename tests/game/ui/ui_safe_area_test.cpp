@@ -92,7 +92,8 @@ TEST_F(SafeAreaTest, AResizeWithNewInsetsKeepsTheEdgesAtTheInsetsInScreenPixels)
 }
 
 // A tablet's status bar brings the top row down onto the hint, which sits just under it on a
-// 3:4 screen: the hint steps down with the row. On a taller phone there is room and it stays.
+// 3:4 screen: the hint steps down with the row, and the task button under it. On a taller phone
+// there is room and they stay.
 TEST_F(SafeAreaTest, TheHintStaysUnderTheTopRowWhereTheInsetBringsTheRowOntoIt) {
     backend.width = 1536;
     backend.height = 2048;
@@ -105,6 +106,10 @@ TEST_F(SafeAreaTest, TheHintStaysUnderTheTopRowWhereTheInsetBringsTheRowOntoIt) 
     EXPECT_GE(Y(inset, "soundsButton") - hintTop, 10.0f) << hint.dump();
     EXPECT_FLOAT_EQ(Y(inset, "step1Lbl"), Y(plain, "step1Lbl") - 48);
     EXPECT_EQ(inset["step1Lbl"]["rect"][0], plain["step1Lbl"]["rect"][0]);
+    // The task button steps down with it and stays clear of it.
+    EXPECT_FLOAT_EQ(Y(inset, "TaskButtonHolder"), Y(plain, "TaskButtonHolder") - 48);
+    const Json& task = inset["TaskButtonHolder"]["rect"];
+    EXPECT_GT(hint[1].get<float>(), task[1].get<float>() + task[3].get<float>()) << task.dump();
 
     Screen::SetSafeInsets({});
     EXPECT_EQ(UiNow()["step1Lbl"]["rect"], plain["step1Lbl"]["rect"]);
