@@ -8,6 +8,7 @@
 #include "app/autoplayer.h"
 #include "app/frame_stats.h"
 #include "app/options.h"
+#include "app/safe_insets_env.h"
 #include "engine/audio/audio.h"
 #include "engine/base/clock.h"
 #include "engine/base/resources.h"
@@ -31,6 +32,11 @@ namespace Kelvara {
 // assembler pieces and hooks here as they arrive.
 bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
     Tweens::SetLogHandler(+[](std::string_view line) { Log::Write(line); });
+    if (std::string what; !ApplySafeInsetsFromEnvironment(what)) {
+        if (error)
+            *error = "kelvara: " + what;
+        return false;
+    }
     // Bad content stops the start with its message instead of an empty room.
     const GameContent* content = GetGameContent(error);
     if (content == nullptr)

@@ -2,6 +2,7 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/input.h"
+#include "engine/base/screen.h"
 #include "engine/base/settings.h"
 #include "engine/runtime/internal/app_state.h"
 #include "engine/scene/scene.h"
@@ -18,6 +19,7 @@ void ProcessState::ResetEngine() {
     Input::Reset();
     UiInput::Reset();
     UiScreen::SetSize(1080, 1920);
+    Screen::SetSafeInsets({});
     Time::Reset();
     Settings::ReloadForTests();
 }

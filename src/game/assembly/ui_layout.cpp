@@ -15,6 +15,7 @@
 #include "game/assembly/template_builders.h"
 #include "game/data/paint_goal.h"
 #include "game/ui/drag_loop_motion.h"
+#include "game/ui/safe_area.h"
 #include "game/ui/screen_bands.h"
 #include "game/ui/ui_manager.h"
 #include "game/ui/view_records.h"
@@ -36,6 +37,7 @@ const Rgba kGold(0.98f, 0.74f, 0.16f, 1);
 const Rgba kGoldInk(0.72f, 0.47f, 0.05f, 1);
 
 constexpr float kToggleSize = 140;
+constexpr float kTaskButtonSize = 180;
 constexpr float kDeveloperButtonSize = 120;
 constexpr float kColorButtonSize = 210;
 
@@ -95,6 +97,11 @@ Button& RoundButton(SceneObject& parent, const Sprites& s, const std::string& na
     return o.AddComponent<Button>();
 }
 
+// A panel or button hanging from a screen edge, kept clear of the notch and the home bar.
+void KeepClear(SafeAreaLayout& safe, SceneObject& o) {
+    safe.Keep(*o.GetComponent<RectTransform>());
+}
+
 // ---- Main screen ----------------------------------------------------------------------------
 
 OptionsToggleButton& Toggle(SceneObject& parent, const Sprites& s, const std::string& name,
@@ -108,7 +115,7 @@ OptionsToggleButton& Toggle(SceneObject& parent, const Sprites& s, const std::st
     return toggle;
 }
 
-MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
+MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s, SafeAreaLayout& safe) {
     SceneObject& root = Stretch(canvas, "mainScreen");
     auto& ms = root.AddComponent<MainScreen>();
     ms.mainScreenCanvasGroup = &root.AddComponent<CanvasGroup>();
@@ -117,14 +124,17 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     SceneObject& levelPill = Box(root, "LevelPill", {0.5f, 1}, {360, 110}, {0, top});
     AddImage(levelPill, s.pill, kWhite, false);
     ms.levelLbl = &AddText(Stretch(levelPill, "levelLbl"), "Level 1", 58, kInk);
+    KeepClear(safe, levelPill);
 
     ms.soundsButton = &Toggle(root, s, "soundsButton", {110, top}, UiIcon::SoundOn, kBlue);
     ms.vibrationsButton =
         &Toggle(root, s, "vibrationsButton", {270, top}, UiIcon::Vibration, kPurple);
+    KeepClear(safe, ms.soundsButton->GetGameObject());
+    KeepClear(safe, ms.vibrationsButton->GetGameObject());
 
     // The task button sits where the closed task panel comes to rest.
-    SceneObject& holder =
-        Box(root, "TaskButtonHolder", {0.5f, 0.5f}, {180, 180}, UIManager::kTaskPanelClosedPos);
+    SceneObject& holder = Box(root, "TaskButtonHolder", {0.5f, 0.5f},
+                              {kTaskButtonSize, kTaskButtonSize}, UIManager::kTaskPanelClosedPos);
     AddImage(holder, s.smallCard, kWhite, false);
     ms.taskButtonCanvasGroup = &holder.AddComponent<CanvasGroup>();
     SceneObject& taskButton = Stretch(holder, "taskButton", 14);
@@ -137,22 +147,32 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     ms.step1Lbl = &AddText(hint, "", 42, kInk);
     ms.stepLblCanvasGroup = &hint.AddComponent<CanvasGroup>();
     hint.SetActive(false);
+    // Under the toggles with a little air, however far a notch brings them down; the task
+    // button steps down with it, so the two never meet.
+    const float hintClear = -top + kToggleSize / 2 + 10;
+    safe.KeepBelowTop(*hint.GetComponent<RectTransform>(), hintClear);
+    const float hintTop = ScreenBands::kHintPos.y + ScreenBands::kHintSize.y / 2;
+    const float taskTop = UIManager::kTaskPanelClosedPos.y + kTaskButtonSize / 2;
+    safe.KeepBelowTop(*holder.GetComponent<RectTransform>(), hintClear + hintTop - taskTop);
 
     Button& done = RoundButton(root, s, "stepDoneButton", {1, 0}, {-180, 240}, 240, kGreen,
                                UiIcon::Check, kWhite);
     ms.stepDoneButton = &done;
     ms.stepDoneButtonCanvasGroup = &done.GetGameObject().AddComponent<CanvasGroup>();
     done.GetGameObject().SetActive(false);
+    KeepClear(safe, done.GetGameObject());
 
     Button& reset = RoundButton(root, s, "stepResetButton", {0, 0}, {160, 240}, 170, kWhite,
                                 UiIcon::ResetArrow, kOrange);
     ms.stepResetButton = &reset;
     ms.stepResetCanvasGroup = &reset.GetGameObject().AddComponent<CanvasGroup>();
     reset.GetGameObject().SetActive(false);
+    KeepClear(safe, reset.GetGameObject());
 
     SceneObject& colorPanel = Box(root, "ColorPickPanel", {0.5f, 0}, {760, 220}, {0, 420});
     ms.colorPickPanelCanvasGroup = &colorPanel.AddComponent<CanvasGroup>();
     colorPanel.SetActive(false);
+    KeepClear(safe, colorPanel);
 
     SceneObject& designerPanel =
         Box(root, "ColorPickPanelDesigner", {0.5f, 0}, {1040, 220}, {0, 420});
@@ -160,6 +180,7 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     ms.colorPickPanelDesignerButtonParent =
         &Stretch(designerPanel, "ColorPickPanelDesignerButtons").GetTransform();
     designerPanel.SetActive(false);
+    KeepClear(safe, designerPanel);
 
     // The fill carries the field's name, so scripts and the state dump find the fill by it.
     SceneObject& bar = Box(root, "ProgressBarPanel", {0.5f, 0}, {640, 72}, {0, 580});
@@ -177,6 +198,7 @@ MainScreen& BuildMainScreen(SceneObject& canvas, const Sprites& s) {
     ms.progressBarGoalMark = &AddImage(goal, s.flatPill, kInk, false);
     ms.progressBarLbl = &AddText(Stretch(bar, "progressBarLbl"), "0%", 40, kInk);
     bar.SetActive(false);
+    KeepClear(safe, bar);
 
     ms.handImage = &Icon(root, "HandImage", UiIcon::Hand, 170, kWhite);
     ms.handImage->GetGameObject().SetActive(false);
@@ -224,7 +246,8 @@ TaskPanel& BuildTaskPanel(SceneObject& canvas, const Sprites& s) {
 
 // ---- Developer buttons ----------------------------------------------------------------------
 
-void BuildDeveloperButtons(SceneObject& canvas, const Sprites& s, UIManager& ui, bool visible) {
+void BuildDeveloperButtons(SceneObject& canvas, const Sprites& s, UIManager& ui, bool visible,
+                           SafeAreaLayout& safe) {
     SceneObject& column = Box(canvas, "DeveloperButtons", {0, 0.5f}, {140, 460}, {90, 0});
     const float d = kDeveloperButtonSize;
     ui.restartButton = &RoundButton(column, s, "restartButton", {0.5f, 0.5f}, {0, 160}, d, kWhite,
@@ -234,11 +257,13 @@ void BuildDeveloperButtons(SceneObject& canvas, const Sprites& s, UIManager& ui,
     ui.nextLvlButton = &RoundButton(column, s, "nextLvlButton", {0.5f, 0.5f}, {0, -160}, d, kWhite,
                                     UiIcon::Play, kGreen);
     column.SetActive(visible);
+    KeepClear(safe, column);
 
     // Shown by the main screen in designer mode.
     ui.savePointButton = &RoundButton(canvas, s, "savePointButton", {1, 0.5f}, {-90, 0}, d, kWhite,
                                       UiIcon::Star, kGold);
     ui.savePointButton->GetGameObject().SetActive(false);
+    KeepClear(safe, ui.savePointButton->GetGameObject());
 }
 
 // ---- End of level ---------------------------------------------------------------------------
@@ -256,7 +281,7 @@ TaskResultIcon& ResultIcon(SceneObject& parent, const Sprites& s, const std::str
     return icon;
 }
 
-void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
+void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui, SafeAreaLayout& safe) {
     SceneObject& results = Box(canvas, "levelTasksResultsPanel", {0.5f, 0}, {980, 300},
                                {0, ScreenBands::kResultsPanelY});
     AddImage(results, s.card, kWhite, false);
@@ -270,6 +295,7 @@ void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
     panel.mouthesResultIcon = &ResultIcon(results, s, "mouthesResultIcon", "Mouth", 240);
     panel.earsResultIcon = &ResultIcon(results, s, "earsResultIcon", "Ears", 400);
     results.SetActive(false);
+    KeepClear(safe, results);
     ui.levelTasksResultsPanel = &panel;
 
     SceneObject& coins = Box(canvas, "coinsPanel", {1, 1}, {320, 120}, {-200, -95});
@@ -282,6 +308,7 @@ void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
     coinsText.alignment = TextAnchor::MiddleLeft;
     coinsPanel.coinsLbl = &coinsText;
     coins.SetActive(false);
+    KeepClear(safe, coins);
     ui.coinsPanel = &coinsPanel;
 
     SceneObject& pbar = Box(canvas, "levelCompleteProgressBar", {0.5f, 0.5f}, {720, 80}, {0, 60});
@@ -303,11 +330,13 @@ void BuildEndOfLevel(SceneObject& canvas, const Sprites& s, UIManager& ui) {
     SceneObject& banner = Box(screen, "LevelCompleteBanner", {0.5f, 1}, {720, 140}, {0, -235});
     AddImage(banner, s.pill, kWhite, false);
     AddText(Stretch(banner, "LevelCompleteLbl"), "Level Complete!", 70, kGreen);
+    KeepClear(safe, banner);
     SceneObject& next = Box(screen, "continueButton", {0.5f, 0}, {580, 170}, {0, 200});
     AddImage(next, s.pill, kGreen);
     AddText(Box(next, "ContinueLbl", {0.5f, 0.5f}, {400, 120}, {-40, 0}), "CONTINUE", 60, kWhite);
     Icon(next, "ContinueIcon", UiIcon::Play, 90, kWhite, {210, 0});
     complete.continueButton = &next.AddComponent<Button>();
+    KeepClear(safe, next);
     screen.SetActive(false);
     ui.levelCompleteScreen = &complete;
 }
@@ -378,12 +407,13 @@ UIManager& BuildUi(Scene& scene, const UiLayoutOptions& options) {
     canvas.AddComponent<RectTransform>();
     InstallTaskSpriteMaker();  // the task panel shows the level's picture
     UIManager& ui = canvas.AddComponent<UIManager>();
+    auto& safe = canvas.AddComponent<SafeAreaLayout>();
 
-    MainScreen& ms = BuildMainScreen(canvas, sprites);
+    MainScreen& ms = BuildMainScreen(canvas, sprites, safe);
     ui.mainScreen = &ms;
-    BuildDeveloperButtons(canvas, sprites, ui, options.designerButtons);
+    BuildDeveloperButtons(canvas, sprites, ui, options.designerButtons, safe);
     ms.taskPanel = &BuildTaskPanel(canvas, sprites);
-    BuildEndOfLevel(canvas, sprites, ui);
+    BuildEndOfLevel(canvas, sprites, ui, safe);
 
     canvas.SetLayerRecursively(Layers::UI);
     scene.Adopt(std::move(tree));

@@ -70,22 +70,26 @@ FinishFraming MeasureCharacter(std::initializer_list<const SceneObject*> trees,
 }
 
 Vec3 FramedCameraPosition(const FinishFraming& reach, Vec3 cameraLocal, float fieldOfView,
-                          Vec2 screen) {
+                          Vec2 screen, Screen::SafeInsets insets) {
     if (screen.x <= 0 || screen.y <= 0)
         return cameraLocal;
     const float scale = Canvas::ScaleFactorFor(int(screen.x), int(screen.y));
-    // The free band in normalised device y (-1 bottom, 1 top).
-    const float low = 2 * ScreenBands::kFinishFreeFromBottom * scale / screen.y - 1;
-    const float high = 1 - 2 * ScreenBands::kFinishFreeFromTop * scale / screen.y;
+    // The free band in normalised device y (-1 bottom, 1 top). The panels around it stand in
+    // from the notch and the home bar, so the band is narrower by those.
+    const float low =
+        2 * (ScreenBands::kFinishFreeFromBottom * scale + insets.bottom) / screen.y - 1;
+    const float high = 1 - 2 * (ScreenBands::kFinishFreeFromTop * scale + insets.top) / screen.y;
     const float tanV = std::tan(glm::radians(fieldOfView) * 0.5f);
     const float tanH = tanV * screen.x / screen.y;
-    if (high <= low || tanV <= 0)
+    // The character stands in the middle, so the wider of the side insets bounds both sides.
+    const float sideShare = 1 - 2 * std::max(insets.left, insets.right) / screen.x;
+    if (high <= low || tanV <= 0 || sideShare <= 0)
         return cameraLocal;
     // Heights are measured at the nearest the character comes to the camera in the turn, so the
     // front of a raised arm fits as well as its middle. The sides are the silhouette of the
     // circle the character turns in, seen from the axis' distance.
     const float depthForHeight = (reach.top - reach.bottom) / ((high - low) * tanV);
-    const float side = tanH * kSideRoom;
+    const float side = tanH * kSideRoom * sideShare;
     const float distanceForWidth = reach.radius * std::sqrt(1 + 1 / (side * side));
     const Vec2 flat(cameraLocal.x, cameraLocal.z);
     const float now = glm::length(flat);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "engine/base/math.h"
+#include "engine/base/screen.h"
 
 namespace Kelvara {
 
@@ -30,8 +31,9 @@ FinishFraming MeasureCharacter(std::initializer_list<const SceneObject*> trees,
 
 // The camera's local position under the pivot that fits `reach` into the free band of a
 // `screen`-sized screen, for a camera level with the pivot looking at its axis along the
-// direction it has now (`cameraLocal`), with vertical field of view `fieldOfView`.
+// direction it has now (`cameraLocal`), with vertical field of view `fieldOfView`. The band
+// shrinks by the screen's safe insets (screen pixels), as the panels stand in from them.
 Vec3 FramedCameraPosition(const FinishFraming& reach, Vec3 cameraLocal, float fieldOfView,
-                          Vec2 screen);
+                          Vec2 screen, Screen::SafeInsets insets = {});
 
 }  // namespace Kelvara

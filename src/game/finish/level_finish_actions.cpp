@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/base/screen.h"
 #include "engine/geom/mesh.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/camera.h"
@@ -209,9 +210,9 @@ void LevelFinishActions::FrameCharacter(Vec3 rigStart) {
     if (obj == nullptr || pivot == nullptr || cam == nullptr)
         return;
     if (const Character* body = obj->GetComponent<Character>()) {
-        const Vec3 to =
-            FramedCameraPosition(MeasureCharacter({obj}, {body->leftArm, body->rightArm}, *pivot),
-                                 rigStart, cam->fieldOfView, Camera::GetScreenSize());
+        const Vec3 to = FramedCameraPosition(
+            MeasureCharacter({obj}, {body->leftArm, body->rightArm}, *pivot), rigStart,
+            cam->fieldOfView, Camera::GetScreenSize(), Screen::GetSafeInsets());
         // Done within the pause before the turn, so the turn circles at the new distance.
         DOLocalMove(*rig, to, kFrameSeconds);
         return;
@@ -225,7 +226,8 @@ void LevelFinishActions::FrameCharacter(Vec3 rigStart) {
     const Vec3 closeUp = rigStart + (celeb->hair != nullptr ? celeb->camOffset : Vec3(0));
     const FinishFraming reach =
         MeasureCharacter({obj, view != nullptr ? &view->GetGameObject() : nullptr}, {}, *pivot);
-    const Vec3 to = FramedCameraPosition(reach, closeUp, cam->fieldOfView, Camera::GetScreenSize());
+    const Vec3 to = FramedCameraPosition(reach, closeUp, cam->fieldOfView, Camera::GetScreenSize(),
+                                         Screen::GetSafeInsets());
     if (glm::length(to - closeUp) > 1e-4f)
         DOBlendableMoveBy(*rig, to - closeUp, celeb->camMoveTime);
 }

@@ -76,8 +76,13 @@ void UIManager::TaskPanelOkButtonClicked() {
     DOFade(*mainScreen->mainScreenCanvasGroup, 1, kTaskPanelSeconds);
     DOScale(panel.taskPanelRect->GetTransform(), 1.0f, kTaskPanelSeconds);
     DOFade(*panel.taskPanelCanvasGroup, 0, kTaskPanelSeconds);
-    DOAnchorPosX(*panel.taskPanelRect, kTaskPanelClosedPos.x, kTaskPanelSeconds);
-    DOAnchorPosY(*panel.taskPanelRect, kTaskPanelClosedPos.y, kTaskPanelSeconds).OnComplete([this] {
+    // Back onto the task button, wherever the layout has it now (a notch can bring it down).
+    Vec2 closed = kTaskPanelClosedPos;
+    if (const auto* holder =
+            mainScreen->taskButtonCanvasGroup->GetGameObject().GetComponent<RectTransform>())
+        closed = holder->GetAnchoredPosition();
+    DOAnchorPosX(*panel.taskPanelRect, closed.x, kTaskPanelSeconds);
+    DOAnchorPosY(*panel.taskPanelRect, closed.y, kTaskPanelSeconds).OnComplete([this] {
         mainScreen->taskPanel->GetGameObject().SetActive(false);
         CanvasGroup& group = *mainScreen->taskButtonCanvasGroup;
         group.GetGameObject().SetActive(true);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/base/screen.h"
 #include "finish_driver.h"
 #include "game/debug/state_dump.h"
 #include "game/steps/step_controller.h"
@@ -105,8 +106,16 @@ TEST_P(ScreenShapesTest, TheFirstPlaceItemsStepIsWholeAndUncovered) {
     EXPECT_LE(OverlapHeight(hint, head), 0.08f * (head.y1 - head.y0)) << Name(s);
 }
 
+// Inside the part of the screen the notch, the home bar and the corners leave.
+bool InsideSafe(const Rect& r, const Shape& s, const Screen::SafeInsets& in) {
+    return r.x0 >= in.left && r.y0 >= in.bottom && r.x1 <= float(s.w) - in.right &&
+           r.y1 <= float(s.h) - in.top;
+}
+
 // The level-complete screen of level `slot` (a regular level turns the camera first).
-void ExpectLevelCompleteUncovered(FinishDriver& driver, int slot, const Shape& s) {
+void ExpectLevelCompleteUncovered(FinishDriver& driver, int slot, const Shape& s,
+                                  const Screen::SafeInsets& insets = {}) {
+    Screen::SetSafeInsets(insets);
     ASSERT_TRUE(driver.Start(slot)) << driver.error_;
     driver.PrepareHead(Play::good);
     driver.Begin();
@@ -115,18 +124,18 @@ void ExpectLevelCompleteUncovered(FinishDriver& driver, int slot, const Shape& s
     // Through the camera's turn the character stays on screen.
     for (float t = 1.6f; t < 1.5f + turn; t += 0.35f) {
         driver.RunUntil(t);
-        EXPECT_TRUE(Inside(RectOf(DumpGameState()["finish"]["screenRect"]), s))
+        EXPECT_TRUE(InsideSafe(RectOf(DumpGameState()["finish"]["screenRect"]), s, insets))
             << Name(s) << " at " << t << " s";
     }
     driver.RunUntil(4.9f + turn + 0.3f * float(level.steps.size()) + 0.5f);
     const Json state = DumpGameState();
     ASSERT_TRUE(state["ui"]["levelCompleteScreen"]["active"].get<bool>());
     const Rect body = RectOf(state["finish"]["screenRect"]);
-    EXPECT_TRUE(Inside(body, s)) << Name(s) << " level slot " << slot;
+    EXPECT_TRUE(InsideSafe(body, s, insets)) << Name(s) << " level slot " << slot;
     for (const char* panel :
          {"LevelCompleteBanner", "coinsPanel", "levelTasksResultsPanel", "continueButton"}) {
         const Rect r = RectOf(state["ui"][panel]["rect"]);
-        EXPECT_TRUE(Inside(r, s)) << Name(s) << " " << panel;
+        EXPECT_TRUE(InsideSafe(r, s, insets)) << Name(s) << " " << panel;
         EXPECT_EQ(OverlapHeight(body, r), 0) << Name(s) << " level slot " << slot << " " << panel;
     }
 }
@@ -139,6 +148,29 @@ TEST_P(ScreenShapesTest, TheLevelCompleteScreenShowsTheWholeCharacterUncovered) 
 TEST_P(ScreenShapesTest, TheLevelCompleteScreenShowsTheWholeCelebrityUncovered) {
     ExpectLevelCompleteUncovered(driver, 23, GetParam());
 }
+
+// A 19.5:9 phone with a notch and a home bar, and a 9:16 one with the same, where the band left
+// to the character is the tightest: the panels stand in from them, and the character still fits
+// between.
+class SafeInsetsShapesTest : public ScreenShapesTest {
+protected:
+    void TearDown() override {
+        ScreenShapesTest::TearDown();
+        Screen::SetSafeInsets({});
+    }
+};
+
+TEST_P(SafeInsetsShapesTest, TheLevelCompleteScreenKeepsClearOfTheNotchAndTheHomeBar) {
+    ExpectLevelCompleteUncovered(driver, 0, GetParam(), {0, 132, 0, 102});
+}
+
+TEST_P(SafeInsetsShapesTest, TheCelebrityIsFramedClearOfTheNotchAndTheHomeBar) {
+    ExpectLevelCompleteUncovered(driver, 23, GetParam(), {0, 132, 0, 102});
+}
+
+INSTANTIATE_TEST_SUITE_P(NotchedPhones, SafeInsetsShapesTest,
+                         ::testing::Values(Shape{1080, 2340}, Shape{1080, 1920}),
+                         [](const auto& info) { return Name(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapesTest, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return Name(info.param); });
