@@ -66,18 +66,21 @@ inline F4 SegmentD2(const Capsule& c, F4 mx, F4 my, F4 mz) {
     return ex * ex + ey * ey + ez * ez;
 }
 
+// Bit k set where lane k is all ones, bit k + 4 where lane k of the second mask is.
+inline uint32_t LaneBits(I4 low, I4 high) {
+    const I4 bits = (low & I4{1, 2, 4, 8}) | (high & I4{16, 32, 64, 128});
+    const I4 half = bits | __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+    return static_cast<uint32_t>((half | __builtin_shufflevector(half, half, 1, 0, 3, 2))[0]);
+}
+
 inline Meets MeetBalls(const Capsule& c, F4 mx, F4 my, F4 mz, F4 radius) {
     const F4 seg2 = SegmentD2(c, mx, my, mz);
     const F4 out = c.radius + radius, in = c.radius - radius;
     // A hair of room both ways, so rounding never holds or misses a ball a texel test would cut.
     const I4 miss = seg2 > out * out * 1.00001f;
     const I4 hold = ~miss & (in >= 0.0f) & (seg2 <= in * in * 0.99999f);
-    Meets m{0, 0};
-    for (int k = 0; k < 4; ++k) {
-        m.misses |= (miss[k] & 1u) << k;
-        m.holds |= (hold[k] & 1u) << k;
-    }
-    return m;
+    const uint32_t bits = LaneBits(miss, hold);
+    return {bits & 15u, bits >> 4};
 }
 
 struct StampBrush {
@@ -88,7 +91,7 @@ struct StampBrush {
     float radius, r2, maxScale;
     uint32_t paint, clear;
     bool paintIsChange;
-    uint32_t flipOnClear;  // 1: a texel flips when it held the clear colour
+    uint32_t flipUnlessClear;  // all ones: a texel flips unless it held the clear colour
     bool isCapsule = false;
     Capsule cap;
 };
@@ -174,7 +177,8 @@ inline U4 SphereHits(const PaintSurface::BlockPoints& pt, int h, Vec3 c, const S
 // How many blocks ahead a cell's walk fetches texels.
 constexpr uint32_t kAhead = 8;
 
-// Per-lane sums of a cell's blocks.
+// Per-lane sums of a cell's blocks. A lane's mask (all ones, minus one) is taken off to count
+// it: one step fewer than turning it into a one first.
 struct LaneCounts {
     U4 changed = {}, flipped = {};
 };
@@ -218,11 +222,11 @@ inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::Bloc
             old = Load<U4>(q);
         }
         const U4 out = (old & ~in[h]) | (br.paint & in[h]);
-        sums.changed += in[h] & reinterpret_cast<U4>(old != br.paint) & 1u;
-        const U4 flips =
-            in[h] & ((reinterpret_cast<U4>(old == br.clear) & 1u) ^ br.flipOnClear ^ 1u);
-        sums.flipped += flips;
-        std::memcpy(flip + 4 * h, &flips, sizeof(flips));
+        sums.changed -= in[h] & ~reinterpret_cast<U4>(old == br.paint);
+        const U4 flips = in[h] & (reinterpret_cast<U4>(old == br.clear) ^ br.flipUnlessClear);
+        sums.flipped -= flips;
+        const U4 flipped = flips & 1u;
+        std::memcpy(flip + 4 * h, &flipped, sizeof(flipped));
         if constexpr (Tail) {
             for (int k = 0; k < 4; ++k)
                 if (first + 4 * h + k < total)
@@ -244,7 +248,7 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
     constexpr int n = PaintSurface::kLanes;
     const PaintSurface::BlockTexels* blocks = s.GetBlocks();
     const PaintSurface::BlockPoints* points = s.GetBlockPoints();
-    const glm::vec4* bounds = s.GetBlockSpheres();
+    const PaintSurface::BlockBalls* balls = s.GetBlockBalls();
     LaneCounts sums;
     SphereList reach;
     Meets meets{0, 0};
@@ -252,28 +256,23 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
         // A cell's blocks lie sparsely through the texture: their texels are fetched ahead.
         if (i + kAhead < end)
             __builtin_prefetch(pixels + blocks[i + kAhead].first, 1);
+        const PaintSurface::BlockBalls& ball = balls[i / 4];
+        const uint32_t lane = i % 4;
         if constexpr (T == Test::kCapsule) {
-            if ((i - begin) % 4 == 0) {
-                // The next four blocks' balls are sorted together (the last repeated at the end).
-                F4 bx, by, bz, bw;
-                for (uint32_t k = 0; k < 4; ++k) {
-                    const glm::vec4& b = bounds[std::min(i + k, end - 1)];
-                    bx[k] = b.x;
-                    by[k] = b.y;
-                    bz[k] = b.z;
-                    bw[k] = b.w;
-                }
-                meets = MeetBalls(br.cap, bx * br.scale.x, by * br.scale.y, bz * br.scale.z,
-                                  bw * br.maxScale);
-            }
+            // The balls of a group of four blocks are sorted together, as they are stored.
+            if (lane == 0 || i == begin)
+                meets =
+                    MeetBalls(br.cap, Load<F4>(ball.x) * br.scale.x, Load<F4>(ball.y) * br.scale.y,
+                              Load<F4>(ball.z) * br.scale.z, Load<F4>(ball.r) * br.maxScale);
         }
         if constexpr (T == Test::kSpheres) {
             reach.count = 0;
             bool whole = false;
-            const float r = bounds[i].w * br.maxScale;
+            const float r = ball.r[lane] * br.maxScale;
             const float outer = br.radius + r, inner = br.radius - r;
+            const Vec3 mid(ball.x[lane], ball.y[lane], ball.z[lane]);
             for (int k = 0; k < cellSpheres.count && !whole; ++k) {
-                Vec3 d = (Vec3(bounds[i]) - br.centres[cellSpheres.at[k]]) * br.scale;
+                Vec3 d = (mid - br.centres[cellSpheres.at[k]]) * br.scale;
                 float d2 = glm::dot(d, d);
                 if (d2 > outer * outer * 1.00001f)
                     continue;
@@ -291,7 +290,7 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
             }
         } else if constexpr (T == Test::kCapsule) {
             // Squared distances throughout, as a root per block costs more than its test.
-            const uint32_t bit = 1u << ((i - begin) % 4);
+            const uint32_t bit = 1u << lane;
             if (meets.misses & bit) {
                 std::memset(flip, 0, n * sizeof(uint32_t));
                 continue;
@@ -331,27 +330,34 @@ void FillCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pix
     uint32_t fill[n];
     for (int k = 0; k < n; ++k)
         fill[k] = paint;
-    for (uint32_t i = begin; i < end; ++i) {
-        if (i + kAhead < end)
-            __builtin_prefetch(pixels + blocks[i + kAhead].first, 1);
-        uint32_t* p = pixels + blocks[i].first;
-        if (!Tail && blocks[i].lanes == kAll) {
+    const auto fillBlock = [&](PaintSurface::BlockTexels block) {
+        uint32_t* p = pixels + block.first;
+        if (!Tail && block.lanes == kAll) {
             std::memcpy(p, fill, sizeof(fill));
-            continue;
+            return;
         }
         if constexpr (Tail) {
             for (int k = 0; k < n; ++k)
-                if (blocks[i].first + k < total && (blocks[i].lanes >> k & 1u))
+                if (block.first + k < total && (block.lanes >> k & 1u))
                     p[k] = paint;
         } else {
             // The whole run is read and written back, the other blocks' lanes unchanged.
             for (int h = 0; h < kHalves; ++h) {
-                const U4 in = LaneMask(blocks[i].lanes, h);
+                const U4 in = LaneMask(block.lanes, h);
                 const U4 run = (Load<U4>(p + 4 * h) & ~in) | (paint & in);
                 std::memcpy(p + 4 * h, &run, sizeof(run));
             }
         }
+    };
+    // The texels of blocks further on are fetched while these are stored; the last few blocks
+    // have none to fetch.
+    uint32_t i = begin;
+    for (; i + kAhead < end; ++i) {
+        __builtin_prefetch(pixels + blocks[i + kAhead].first, 1);
+        fillBlock(blocks[i]);
     }
+    for (; i < end; ++i)
+        fillBlock(blocks[i]);
 }
 
 // What a renderer needs to paint the stroke again.
@@ -398,7 +404,7 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
     br.paint = Texture::Pack(color);
     br.clear = clearPacked_;
     br.paintIsChange = br.paint != clearPacked_;
-    br.flipOnClear = br.paintIsChange ? 1u : 0u;
+    br.flipUnlessClear = br.paintIsChange ? 0u : ~0u;
     // The cells each sphere may reach; spheres off the surface's grid paint nothing. A stroke a
     // renderer paints again reaches a little further: its soft edge fades out beyond the radius.
     const bool repainted = strokesRepainted_;
