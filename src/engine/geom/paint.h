@@ -228,7 +228,13 @@ private:
     // texture as a few rectangles at the end: far cheaper than merging cell by cell. For a
     // renderer that paints the strokes again, the tiles of every cell a stroke reaches instead.
     static constexpr int kTile = 8;
-    void MarkTiles(const Texture::Rect& r);
+    // The tiles of each cell's rectangles, as words of tileBits_ and the bits to set in them,
+    // worked out at each build: marking a cell is then a few ORs.
+    struct CellTiles {
+        uint32_t word;
+        uint64_t bits;
+    };
+    void FindCellTiles();
     void MarkCellTiles(size_t cell);
     // Sends the marked tiles to the texture's changed region, or to the stroke's reach, as
     // disjoint rectangles, and clears them.
@@ -236,6 +242,9 @@ private:
     std::vector<uint64_t> tileBits_;
     int tileWords_ = 0;  // per row of tiles
     int tileRowLo_ = INT32_MAX, tileRowHi_ = -1;
+    std::vector<uint32_t> cellTileStart_;  // cell c: cellTiles_[cellTileStart_[c] .. [c + 1])
+    std::vector<CellTiles> cellTiles_;
+    std::vector<int> cellTileRows_;  // cell c: its first and last row of tiles at 2c, 2c + 1
     PaintStroke strokes_[kKeptStrokes];
     uint64_t strokeCount_ = 0;
     uint64_t surfaceVersion_ = 0;
