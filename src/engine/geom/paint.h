@@ -52,6 +52,11 @@ public:
     struct BlockPoints {
         float x[kLanes], y[kLanes], z[kLanes];
     };
+    // The balls around the points of blocks 4g .. 4g + 3 (centre and radius), block by block,
+    // so a stamp sorts four blocks with one vector test. Past the last block: zero.
+    struct BlockBalls {
+        float x[4], y[4], z[4], r[4];
+    };
 
     using Clock = std::chrono::steady_clock;
 
@@ -97,7 +102,7 @@ public:
     size_t GetBlockCount() const { return blocks_.size(); }
     const BlockTexels* GetBlocks() const { return blocks_.data(); }
     const BlockPoints* GetBlockPoints() const { return blockPoints_.data(); }
-    const glm::vec4* GetBlockSpheres() const { return blockSphere_.data(); }
+    const BlockBalls* GetBlockBalls() const { return blockBalls_.data(); }
 
 private:
     friend class Paintable;
@@ -119,7 +124,7 @@ private:
     std::vector<uint32_t> cellTexels_;  // texels per cell
     std::vector<BlockTexels> blocks_;   // in cell order
     std::vector<BlockPoints> blockPoints_;
-    std::vector<glm::vec4> blockSphere_;  // centre and radius around each block's points
+    std::vector<BlockBalls> blockBalls_;  // block b: lane b % 4 of blockBalls_[b / 4]
     std::vector<uint8_t> cellTail_;       // 1: a block of the cell runs past the texture's end
     // Cells holding texels: row (y, z) has x = rowX_[rowStart_[row] .. rowStart_[row + 1]), rising.
     std::vector<uint32_t> rowStart_;
@@ -223,7 +228,13 @@ private:
     // texture as a few rectangles at the end: far cheaper than merging cell by cell. For a
     // renderer that paints the strokes again, the tiles of every cell a stroke reaches instead.
     static constexpr int kTile = 8;
-    void MarkTiles(const Texture::Rect& r);
+    // The tiles of each cell's rectangles, as words of tileBits_ and the bits to set in them,
+    // worked out at each build: marking a cell is then a few ORs.
+    struct CellTiles {
+        uint32_t word;
+        uint64_t bits;
+    };
+    void FindCellTiles();
     void MarkCellTiles(size_t cell);
     // Sends the marked tiles to the texture's changed region, or to the stroke's reach, as
     // disjoint rectangles, and clears them.
@@ -231,6 +242,9 @@ private:
     std::vector<uint64_t> tileBits_;
     int tileWords_ = 0;  // per row of tiles
     int tileRowLo_ = INT32_MAX, tileRowHi_ = -1;
+    std::vector<uint32_t> cellTileStart_;  // cell c: cellTiles_[cellTileStart_[c] .. [c + 1])
+    std::vector<CellTiles> cellTiles_;
+    std::vector<int> cellTileRows_;  // cell c: its first and last row of tiles at 2c, 2c + 1
     PaintStroke strokes_[kKeptStrokes];
     uint64_t strokeCount_ = 0;
     uint64_t surfaceVersion_ = 0;

@@ -51,33 +51,48 @@ typedef float F4 __attribute__((vector_size(16)));
 typedef uint32_t U4 __attribute__((vector_size(16)));
 typedef int32_t I4 __attribute__((vector_size(16)));
 
+// The brush's numbers in every lane, made once a stamp and copied into each cell's loop: read
+// from the brush itself, they would be loaded and spread over the lanes again after each store
+// of texels (which, for all the compiler knows, may have changed them).
+struct BrushLanes {
+    F4 ax, ay, az, ux, uy, uz, len;  // the capsule's segment: first centre, direction, length
+    F4 capRadius;
+    F4 sx, sy, sz, maxScale;  // the object's scale
+    F4 r2;                    // the brush's squared radius
+    U4 paint, clear;
+    U4 flipUnlessClear;  // all ones: a texel flips unless it held the clear colour
+};
+
+// Squared distances of four points (scaled) from the capsule's segment.
+inline F4 SegmentD2(const BrushLanes& c, F4 mx, F4 my, F4 mz) {
+    const F4 dx = mx - c.ax, dy = my - c.ay, dz = mz - c.az;
+    F4 t = dx * c.ux + dy * c.uy + dz * c.uz;
+    t = t > 0.0f ? t : 0.0f;  // max and min instructions
+    t = t < c.len ? t : c.len;
+    const F4 ex = dx - c.ux * t, ey = dy - c.uy * t, ez = dz - c.uz * t;
+    return ex * ex + ey * ey + ez * ez;
+}
+
+// Bit k set where lane k is all ones, bit k + 4 where lane k of the second mask is.
+inline uint32_t LaneBits(I4 low, I4 high) {
+    const I4 bits = (low & I4{1, 2, 4, 8}) | (high & I4{16, 32, 64, 128});
+    const I4 half = bits | __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+    return static_cast<uint32_t>((half | __builtin_shufflevector(half, half, 1, 0, 3, 2))[0]);
+}
+
 // MeetBall for four balls at once (scaled centres mx, my, mz and radii), the same sums in the
 // same order in each lane: bit k of misses or holds says how ball k meets the union.
 struct Meets {
     uint32_t misses, holds;
 };
-// Squared distances of four points (scaled) from the capsule's segment.
-inline F4 SegmentD2(const Capsule& c, F4 mx, F4 my, F4 mz) {
-    const F4 dx = mx - c.a.x, dy = my - c.a.y, dz = mz - c.a.z;
-    F4 t = dx * c.u.x + dy * c.u.y + dz * c.u.z;
-    t = t > 0.0f ? t : 0.0f;  // max and min instructions
-    t = t < c.len ? t : c.len;
-    const F4 ex = dx - c.u.x * t, ey = dy - c.u.y * t, ez = dz - c.u.z * t;
-    return ex * ex + ey * ey + ez * ez;
-}
-
-inline Meets MeetBalls(const Capsule& c, F4 mx, F4 my, F4 mz, F4 radius) {
+inline Meets MeetBalls(const BrushLanes& c, F4 mx, F4 my, F4 mz, F4 radius) {
     const F4 seg2 = SegmentD2(c, mx, my, mz);
-    const F4 out = c.radius + radius, in = c.radius - radius;
+    const F4 out = c.capRadius + radius, in = c.capRadius - radius;
     // A hair of room both ways, so rounding never holds or misses a ball a texel test would cut.
     const I4 miss = seg2 > out * out * 1.00001f;
     const I4 hold = ~miss & (in >= 0.0f) & (seg2 <= in * in * 0.99999f);
-    Meets m{0, 0};
-    for (int k = 0; k < 4; ++k) {
-        m.misses |= (miss[k] & 1u) << k;
-        m.holds |= (hold[k] & 1u) << k;
-    }
-    return m;
+    const uint32_t bits = LaneBits(miss, hold);
+    return {bits & 15u, bits >> 4};
 }
 
 struct StampBrush {
@@ -88,9 +103,30 @@ struct StampBrush {
     float radius, r2, maxScale;
     uint32_t paint, clear;
     bool paintIsChange;
-    uint32_t flipOnClear;  // 1: a texel flips when it held the clear colour
+    uint32_t flipUnlessClear;  // all ones: a texel flips unless it held the clear colour
     bool isCapsule = false;
     Capsule cap;
+
+    BrushLanes Lanes() const {
+        BrushLanes v;
+        v.ax = F4{} + cap.a.x;
+        v.ay = F4{} + cap.a.y;
+        v.az = F4{} + cap.a.z;
+        v.ux = F4{} + cap.u.x;
+        v.uy = F4{} + cap.u.y;
+        v.uz = F4{} + cap.u.z;
+        v.len = F4{} + cap.len;
+        v.capRadius = F4{} + cap.radius;
+        v.sx = F4{} + scale.x;
+        v.sy = F4{} + scale.y;
+        v.sz = F4{} + scale.z;
+        v.maxScale = F4{} + maxScale;
+        v.r2 = F4{} + r2;
+        v.paint = U4{} + paint;
+        v.clear = U4{} + clear;
+        v.flipUnlessClear = U4{} + flipUnlessClear;
+        return v;
+    }
 };
 
 // The segment of a stroke whose spheres lie along one line, off it by at most a hundredth of
@@ -164,17 +200,18 @@ inline U4 LaneMask(uint32_t lanes, int h) {
 // Lanes [4h, 4h + 4) inside the sphere around c (scaled): the same sums, in the same order, as
 // a stroke of that sphere alone (a segment of no length), so a stroke of spheres paints what its
 // spheres paint one by one.
-inline U4 SphereHits(const PaintSurface::BlockPoints& pt, int h, Vec3 c, const StampBrush& br) {
-    const F4 dx = Load<F4>(pt.x + 4 * h) * br.scale.x - c.x;
-    const F4 dy = Load<F4>(pt.y + 4 * h) * br.scale.y - c.y;
-    const F4 dz = Load<F4>(pt.z + 4 * h) * br.scale.z - c.z;
-    return ~reinterpret_cast<U4>(dx * dx + dy * dy + dz * dz > br.r2);
+inline U4 SphereHits(const PaintSurface::BlockPoints& pt, int h, Vec3 c, const BrushLanes& v) {
+    const F4 dx = Load<F4>(pt.x + 4 * h) * v.sx - c.x;
+    const F4 dy = Load<F4>(pt.y + 4 * h) * v.sy - c.y;
+    const F4 dz = Load<F4>(pt.z + 4 * h) * v.sz - c.z;
+    return ~reinterpret_cast<U4>(dx * dx + dy * dy + dz * dz > v.r2);
 }
 
 // How many blocks ahead a cell's walk fetches texels.
 constexpr uint32_t kAhead = 8;
 
-// Per-lane sums of a cell's blocks.
+// Per-lane sums of a cell's blocks. A lane's mask (all ones, minus one) is taken off to count
+// it: one step fewer than turning it into a one first.
 struct LaneCounts {
     U4 changed = {}, flipped = {};
 };
@@ -186,7 +223,7 @@ struct LaneCounts {
 // the clear colour and a change; the counts add up into sums.
 template <Test T, bool Tail>
 inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::BlockPoints& pt,
-                       uint32_t* pixels, size_t total, const StampBrush& br,
+                       uint32_t* pixels, size_t total, const StampBrush& br, const BrushLanes& v,
                        const SphereList& spheres, uint32_t* flip, LaneCounts& sums) {
     const size_t first = block.first;
     uint32_t* p = pixels + first;
@@ -197,15 +234,14 @@ inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::Bloc
         for (int h = 0; h < kHalves; ++h) {
             U4 hit = {};
             for (int s = 0; s < spheres.count; ++s)
-                hit |= SphereHits(pt, h, br.scaled[spheres.at[s]], br);
+                hit |= SphereHits(pt, h, br.scaled[spheres.at[s]], v);
             in[h] &= hit;
         }
     } else if constexpr (T == Test::kCapsule) {
         for (int h = 0; h < kHalves; ++h) {
-            const F4 d2 =
-                SegmentD2(br.cap, Load<F4>(pt.x + 4 * h) * br.scale.x,
-                          Load<F4>(pt.y + 4 * h) * br.scale.y, Load<F4>(pt.z + 4 * h) * br.scale.z);
-            in[h] &= reinterpret_cast<U4>(d2 <= br.r2);
+            const F4 d2 = SegmentD2(v, Load<F4>(pt.x + 4 * h) * v.sx, Load<F4>(pt.y + 4 * h) * v.sy,
+                                    Load<F4>(pt.z + 4 * h) * v.sz);
+            in[h] &= reinterpret_cast<U4>(d2 <= v.r2);
         }
     }
     for (int h = 0; h < kHalves; ++h) {
@@ -217,12 +253,12 @@ inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::Bloc
         } else {
             old = Load<U4>(q);
         }
-        const U4 out = (old & ~in[h]) | (br.paint & in[h]);
-        sums.changed += in[h] & reinterpret_cast<U4>(old != br.paint) & 1u;
-        const U4 flips =
-            in[h] & ((reinterpret_cast<U4>(old == br.clear) & 1u) ^ br.flipOnClear ^ 1u);
-        sums.flipped += flips;
-        std::memcpy(flip + 4 * h, &flips, sizeof(flips));
+        const U4 out = (old & ~in[h]) | (v.paint & in[h]);
+        sums.changed -= in[h] & ~reinterpret_cast<U4>(old == v.paint);
+        const U4 flips = in[h] & (reinterpret_cast<U4>(old == v.clear) ^ v.flipUnlessClear);
+        sums.flipped -= flips;
+        const U4 flipped = flips & 1u;
+        std::memcpy(flip + 4 * h, &flipped, sizeof(flipped));
         if constexpr (Tail) {
             for (int k = 0; k < 4; ++k)
                 if (first + 4 * h + k < total)
@@ -239,12 +275,13 @@ inline void PaintBlock(PaintSurface::BlockTexels block, const PaintSurface::Bloc
 // entries per block of the cell.
 template <Test T, bool Tail>
 CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pixels,
-                    size_t total, const StampBrush& br, const SphereList& cellSpheres,
-                    uint32_t* flip) {
+                    size_t total, const StampBrush& br, const BrushLanes& lanes,
+                    const SphereList& cellSpheres, uint32_t* flip) {
     constexpr int n = PaintSurface::kLanes;
+    const BrushLanes v = lanes;  // a copy of our own, that no store of texels can touch
     const PaintSurface::BlockTexels* blocks = s.GetBlocks();
     const PaintSurface::BlockPoints* points = s.GetBlockPoints();
-    const glm::vec4* bounds = s.GetBlockSpheres();
+    const PaintSurface::BlockBalls* balls = s.GetBlockBalls();
     LaneCounts sums;
     SphereList reach;
     Meets meets{0, 0};
@@ -252,28 +289,22 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
         // A cell's blocks lie sparsely through the texture: their texels are fetched ahead.
         if (i + kAhead < end)
             __builtin_prefetch(pixels + blocks[i + kAhead].first, 1);
+        const PaintSurface::BlockBalls& ball = balls[i / 4];
+        const uint32_t lane = i % 4;
         if constexpr (T == Test::kCapsule) {
-            if ((i - begin) % 4 == 0) {
-                // The next four blocks' balls are sorted together (the last repeated at the end).
-                F4 bx, by, bz, bw;
-                for (uint32_t k = 0; k < 4; ++k) {
-                    const glm::vec4& b = bounds[std::min(i + k, end - 1)];
-                    bx[k] = b.x;
-                    by[k] = b.y;
-                    bz[k] = b.z;
-                    bw[k] = b.w;
-                }
-                meets = MeetBalls(br.cap, bx * br.scale.x, by * br.scale.y, bz * br.scale.z,
-                                  bw * br.maxScale);
-            }
+            // The balls of a group of four blocks are sorted together, as they are stored.
+            if (lane == 0 || i == begin)
+                meets = MeetBalls(v, Load<F4>(ball.x) * v.sx, Load<F4>(ball.y) * v.sy,
+                                  Load<F4>(ball.z) * v.sz, Load<F4>(ball.r) * v.maxScale);
         }
         if constexpr (T == Test::kSpheres) {
             reach.count = 0;
             bool whole = false;
-            const float r = bounds[i].w * br.maxScale;
+            const float r = ball.r[lane] * br.maxScale;
             const float outer = br.radius + r, inner = br.radius - r;
+            const Vec3 mid(ball.x[lane], ball.y[lane], ball.z[lane]);
             for (int k = 0; k < cellSpheres.count && !whole; ++k) {
-                Vec3 d = (Vec3(bounds[i]) - br.centres[cellSpheres.at[k]]) * br.scale;
+                Vec3 d = (mid - br.centres[cellSpheres.at[k]]) * br.scale;
                 float d2 = glm::dot(d, d);
                 if (d2 > outer * outer * 1.00001f)
                     continue;
@@ -281,8 +312,8 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
                 reach.at[reach.count++] = cellSpheres.at[k];
             }
             if (whole) {
-                PaintBlock<Test::kNone, Tail>(blocks[i], points[i], pixels, total, br, reach, flip,
-                                              sums);
+                PaintBlock<Test::kNone, Tail>(blocks[i], points[i], pixels, total, br, v, reach,
+                                              flip, sums);
                 continue;
             }
             if (reach.count == 0) {
@@ -291,18 +322,18 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
             }
         } else if constexpr (T == Test::kCapsule) {
             // Squared distances throughout, as a root per block costs more than its test.
-            const uint32_t bit = 1u << ((i - begin) % 4);
+            const uint32_t bit = 1u << lane;
             if (meets.misses & bit) {
                 std::memset(flip, 0, n * sizeof(uint32_t));
                 continue;
             }
             if (meets.holds & bit) {
-                PaintBlock<Test::kNone, Tail>(blocks[i], points[i], pixels, total, br, reach, flip,
-                                              sums);
+                PaintBlock<Test::kNone, Tail>(blocks[i], points[i], pixels, total, br, v, reach,
+                                              flip, sums);
                 continue;
             }
         }
-        PaintBlock<T, Tail>(blocks[i], points[i], pixels, total, br, reach, flip, sums);
+        PaintBlock<T, Tail>(blocks[i], points[i], pixels, total, br, v, reach, flip, sums);
     }
     CellPaint r;
     for (int k = 0; k < 4; ++k) {
@@ -314,10 +345,10 @@ CellPaint PaintCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_
 
 template <Test T>
 CellPaint PaintCellOf(const PaintSurface& s, uint32_t begin, uint32_t end, bool tail,
-                      uint32_t* pixels, size_t total, const StampBrush& br,
+                      uint32_t* pixels, size_t total, const StampBrush& br, const BrushLanes& lanes,
                       const SphereList& cellSpheres, uint32_t* flip) {
-    return tail ? PaintCell<T, true>(s, begin, end, pixels, total, br, cellSpheres, flip)
-                : PaintCell<T, false>(s, begin, end, pixels, total, br, cellSpheres, flip);
+    return tail ? PaintCell<T, true>(s, begin, end, pixels, total, br, lanes, cellSpheres, flip)
+                : PaintCell<T, false>(s, begin, end, pixels, total, br, lanes, cellSpheres, flip);
 }
 
 // Paints every texel of the cell's blocks, which all hold one other colour: nothing to test or
@@ -328,30 +359,37 @@ void FillCell(const PaintSurface& s, uint32_t begin, uint32_t end, uint32_t* pix
     constexpr int n = PaintSurface::kLanes;
     constexpr uint32_t kAll = (1u << n) - 1;
     const PaintSurface::BlockTexels* blocks = s.GetBlocks();
-    uint32_t fill[n];
-    for (int k = 0; k < n; ++k)
-        fill[k] = paint;
-    for (uint32_t i = begin; i < end; ++i) {
-        if (i + kAhead < end)
-            __builtin_prefetch(pixels + blocks[i + kAhead].first, 1);
-        uint32_t* p = pixels + blocks[i].first;
-        if (!Tail && blocks[i].lanes == kAll) {
-            std::memcpy(p, fill, sizeof(fill));
-            continue;
+    const U4 fill = U4{} + paint;
+    const auto fillBlock = [&](PaintSurface::BlockTexels block) {
+        uint32_t* p = pixels + block.first;
+        if (!Tail && block.lanes == kAll) {
+            for (int h = 0; h < kHalves; ++h)
+                std::memcpy(p + 4 * h, &fill, sizeof(fill));
+            return;
         }
         if constexpr (Tail) {
             for (int k = 0; k < n; ++k)
-                if (blocks[i].first + k < total && (blocks[i].lanes >> k & 1u))
+                if (block.first + k < total && (block.lanes >> k & 1u))
                     p[k] = paint;
         } else {
             // The whole run is read and written back, the other blocks' lanes unchanged.
             for (int h = 0; h < kHalves; ++h) {
-                const U4 in = LaneMask(blocks[i].lanes, h);
-                const U4 run = (Load<U4>(p + 4 * h) & ~in) | (paint & in);
+                const U4 in = LaneMask(block.lanes, h);
+                const U4 run = (Load<U4>(p + 4 * h) & ~in) | (fill & in);
                 std::memcpy(p + 4 * h, &run, sizeof(run));
             }
         }
+    };
+    // The texels of blocks further on are fetched while these are stored; the last few blocks
+    // have none to fetch.
+    const PaintSurface::BlockTexels* b = blocks + begin;
+    const PaintSurface::BlockTexels* const last = blocks + end;
+    for (; end - begin > kAhead && b < last - kAhead; ++b) {
+        __builtin_prefetch(pixels + b[kAhead].first, 1);
+        fillBlock(*b);
     }
+    for (; b < last; ++b)
+        fillBlock(*b);
 }
 
 // What a renderer needs to paint the stroke again.
@@ -398,7 +436,7 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
     br.paint = Texture::Pack(color);
     br.clear = clearPacked_;
     br.paintIsChange = br.paint != clearPacked_;
-    br.flipOnClear = br.paintIsChange ? 1u : 0u;
+    br.flipUnlessClear = br.paintIsChange ? 0u : ~0u;
     // The cells each sphere may reach; spheres off the surface's grid paint nothing. A stroke a
     // renderer paints again reaches a little further: its soft edge fades out beyond the radius.
     const bool repainted = strokesRepainted_;
@@ -429,6 +467,7 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
         return 0;
     br.count = static_cast<int>(spheres);
     br.isCapsule = FitCapsule(br);
+    const BrushLanes lanes = br.Lanes();
     if (texture_->GetVersion() != ownVersion_)
         ForgetUniformCells();  // edited elsewhere
     PaintStroke& stroke = strokes_[(strokeCount_ + 1) % kKeptStrokes];
@@ -463,13 +502,14 @@ size_t Paintable::Stamp(const Vec3* worldCentres, size_t count, float radius, Rg
                 for (PaintCounter* c : counters_)
                     c->CountCellFlips(cell, br.paintIsChange);
         } else if (inside) {
-            r = PaintCellOf<Test::kNone>(s, begin, end, tail, pixels, total, br, cellSpheres, flip);
+            r = PaintCellOf<Test::kNone>(s, begin, end, tail, pixels, total, br, lanes, cellSpheres,
+                                         flip);
         } else if (br.isCapsule) {
-            r = PaintCellOf<Test::kCapsule>(s, begin, end, tail, pixels, total, br, cellSpheres,
-                                            flip);
+            r = PaintCellOf<Test::kCapsule>(s, begin, end, tail, pixels, total, br, lanes,
+                                            cellSpheres, flip);
         } else {
-            r = PaintCellOf<Test::kSpheres>(s, begin, end, tail, pixels, total, br, cellSpheres,
-                                            flip);
+            r = PaintCellOf<Test::kSpheres>(s, begin, end, tail, pixels, total, br, lanes,
+                                            cellSpheres, flip);
         }
         if (r.flips)
             for (PaintCounter* c : counters_)

@@ -119,7 +119,7 @@ TexelPoints& SpareTexelPoints() {
 struct SpareArrays {
     std::vector<PaintSurface::BlockTexels> blocks;
     std::vector<PaintSurface::BlockPoints> blockPoints;
-    std::vector<glm::vec4> blockSphere;
+    std::vector<PaintSurface::BlockBalls> blockBalls;
     std::vector<uint32_t> order;
     std::vector<uint8_t> coverage;
 };
@@ -246,7 +246,7 @@ PaintSurface::~PaintSurface() {
     SpareArrays& spare = Spares();
     KeepLarger(blocks_, spare.blocks);
     KeepLarger(blockPoints_, spare.blockPoints);
-    KeepLarger(blockSphere_, spare.blockSphere);
+    KeepLarger(blockBalls_, spare.blockBalls);
     KeepLarger(order_, spare.order);
     KeepLarger(coverage_, spare.coverage);
 }
@@ -300,7 +300,7 @@ void PaintSurface::PrepareLayout(const Mesh& mesh, int width, int height) {
     };
     touch(spare.blocks, blocks);
     touch(spare.blockPoints, blocks);
-    touch(spare.blockSphere, blocks);
+    touch(spare.blockBalls, blocks / 4 + 1);
     touch(spare.order, covered);
     touch(spare.coverage, total);
 }
@@ -325,7 +325,7 @@ void PaintSurface::BeginBuild(const Mesh& mesh, int width, int height) {
     SpareArrays& spare = Spares();
     KeepLarger(spare.blocks, blocks_);
     KeepLarger(spare.blockPoints, blockPoints_);
-    KeepLarger(spare.blockSphere, blockSphere_);
+    KeepLarger(spare.blockBalls, blockBalls_);
     KeepLarger(spare.order, order_);
     KeepLarger(spare.coverage, coverage_);
 }
@@ -470,8 +470,8 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
                 s.blocks_.reserve(protos.size());
                 s.blockPoints_.clear();
                 s.blockPoints_.reserve(protos.size());
-                s.blockSphere_.clear();
-                s.blockSphere_.reserve(protos.size());
+                s.blockBalls_.clear();
+                s.blockBalls_.reserve(protos.size() / 4 + 1);
                 s.order_.clear();
                 s.order_.reserve(covered);
                 s.cellLo_.assign(cells, Vec3(INFINITY));
@@ -511,7 +511,13 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
                 for (uint32_t k = 0; k < kLanes; ++k)
                     if (p.lanes >> k & 1u)
                         reach = std::max(reach, glm::distance(mid, at[p.first + k]));
-                s.blockSphere_.emplace_back(mid, reach);
+                if (block % 4 == 0)
+                    s.blockBalls_.emplace_back(BlockBalls{});
+                BlockBalls& ball = s.blockBalls_.back();
+                ball.x[block % 4] = mid.x;
+                ball.y[block % 4] = mid.y;
+                ball.z[block % 4] = mid.z;
+                ball.r[block % 4] = reach;
                 return i + 1;
             }))
         return false;

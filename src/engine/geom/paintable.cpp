@@ -156,6 +156,7 @@ void Paintable::AfterBuild(const Mesh* mesh) {
     cellColor_.resize(cellUniform_.size());
     tileWords_ = (width_ + kTile * 64 - 1) / (kTile * 64);
     tileBits_.assign(static_cast<size_t>(tileWords_) * ((height_ + kTile - 1) / kTile), 0);
+    FindCellTiles();
     surfaceVersion_ = NextGeomVersion();
     ForgetUniformCells();
     builtMesh_ = mesh;
@@ -165,23 +166,49 @@ void Paintable::AfterBuild(const Mesh* mesh) {
         c->counted_ = false;
 }
 
-void Paintable::MarkTiles(const Texture::Rect& r) {
-    const int tx0 = r.x0 / kTile, tx1 = (r.x1 - 1) / kTile;
-    const int ty0 = r.y0 / kTile, ty1 = (r.y1 - 1) / kTile;
-    tileRowLo_ = std::min(tileRowLo_, ty0);
-    tileRowHi_ = std::max(tileRowHi_, ty1);
-    // The bits tx0..tx1 of each row, a word at a time.
-    for (int w = tx0 >> 6; w <= tx1 >> 6; ++w) {
-        const int b0 = std::max(tx0, w * 64) - w * 64, b1 = std::min(tx1, w * 64 + 63) - w * 64;
-        const uint64_t bits = (~0ull >> (63 - b1)) & (~0ull << b0);
-        for (int ty = ty0; ty <= ty1; ++ty)
-            tileBits_[static_cast<size_t>(ty) * tileWords_ + w] |= bits;
+void Paintable::FindCellTiles() {
+    const size_t cells = surface_.cellStart_.size() - 1;
+    cellTileStart_.assign(cells + 1, 0);
+    cellTileRows_.assign(2 * cells, 0);
+    cellTiles_.clear();
+    for (size_t c = 0; c < cells; ++c) {
+        const size_t from = cellTiles_.size();
+        int lo = INT32_MAX, hi = -1;
+        for (uint32_t i = surface_.cellRectStart_[c]; i < surface_.cellRectStart_[c + 1]; ++i) {
+            const Texture::Rect& r = surface_.cellRects_[i];
+            const int tx0 = r.x0 / kTile, tx1 = (r.x1 - 1) / kTile;
+            const int ty0 = r.y0 / kTile, ty1 = (r.y1 - 1) / kTile;
+            lo = std::min(lo, ty0);
+            hi = std::max(hi, ty1);
+            // The bits tx0..tx1 of each row, a word at a time; rectangles of a cell that share
+            // a word share its entry.
+            for (int w = tx0 >> 6; w <= tx1 >> 6; ++w) {
+                const int b0 = std::max(tx0, w * 64) - w * 64;
+                const int b1 = std::min(tx1, w * 64 + 63) - w * 64;
+                const uint64_t bits = (~0ull >> (63 - b1)) & (~0ull << b0);
+                for (int ty = ty0; ty <= ty1; ++ty) {
+                    const uint32_t word = static_cast<uint32_t>(ty * tileWords_ + w);
+                    auto it = std::find_if(cellTiles_.begin() + static_cast<ptrdiff_t>(from),
+                                           cellTiles_.end(),
+                                           [&](const CellTiles& t) { return t.word == word; });
+                    if (it != cellTiles_.end())
+                        it->bits |= bits;
+                    else
+                        cellTiles_.push_back({word, bits});
+                }
+            }
+        }
+        cellTileRows_[2 * c] = lo;
+        cellTileRows_[2 * c + 1] = hi;
+        cellTileStart_[c + 1] = static_cast<uint32_t>(cellTiles_.size());
     }
 }
 
 void Paintable::MarkCellTiles(size_t cell) {
-    for (uint32_t i = surface_.cellRectStart_[cell]; i < surface_.cellRectStart_[cell + 1]; ++i)
-        MarkTiles(surface_.cellRects_[i]);
+    tileRowLo_ = std::min(tileRowLo_, cellTileRows_[2 * cell]);
+    tileRowHi_ = std::max(tileRowHi_, cellTileRows_[2 * cell + 1]);
+    for (uint32_t i = cellTileStart_[cell]; i < cellTileStart_[cell + 1]; ++i)
+        tileBits_[cellTiles_[i].word] |= cellTiles_[i].bits;
 }
 
 void Paintable::FlushTiles(PaintStroke* stroke) {
@@ -214,9 +241,15 @@ void Paintable::FlushTiles(PaintStroke* stroke) {
                 continue;
             }
             tx += std::countr_zero(word);
+            // The run's end: the first tile not marked, a word at a time.
             int end = tx;
-            while (end < tileWords_ * 64 && (row[end >> 6] >> (end & 63) & 1u))
-                ++end;
+            while (end < tileWords_ * 64) {
+                const int from = end & 63;
+                const int ones = std::countr_zero(~(row[end >> 6] >> from));
+                end += ones;
+                if (ones < 64 - from)
+                    break;
+            }
             const int len = end - tx;
             bool joined = false;
             for (int i = 0; i < openCount && !joined; ++i) {
