@@ -90,11 +90,9 @@ endfunction()
 # for node, to measure the game's own work per frame in wasm against the native build
 # (./test wasm-speed). Not part of the page, and only built when asked for.
 function(kelvara_node_program)
-  set(app ${CMAKE_SOURCE_DIR}/src/app)
-  add_executable(kelvara_node EXCLUDE_FROM_ALL
-    ${app}/main.cpp ${app}/run.cpp ${app}/options.cpp ${app}/game_setup.cpp
-    ${app}/autoplayer.cpp ${app}/frame_stats.cpp ${app}/script_driver.cpp
-    ${app}/stop_signals.cpp ${app}/backend_factory.cpp)
+  # The same sources as the desktop program, so a new file there is never missing here.
+  file(GLOB app_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
+  add_executable(kelvara_node EXCLUDE_FROM_ALL ${app_sources})
   kelvara_warnings(kelvara_node)
   target_link_libraries(kelvara_node PRIVATE kelvara_game kelvara_headless)
   set(pre ${CMAKE_SOURCE_DIR}/web/node_pre.js)

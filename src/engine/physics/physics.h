@@ -195,7 +195,7 @@ private:
 };
 
 // Marks an object (and its children's colliders) as moving, for contact callbacks.
-class Rigidbody : public ComponentT<Rigidbody> {
+class Rigidbody final : public ComponentT<Rigidbody> {
 public:
     bool isKinematic = false;  // kept for authored data: nothing is simulated either way
 };

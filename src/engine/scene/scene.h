@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -167,6 +168,18 @@ private:
     friend class SceneObject;
     SceneObject* owner_ = nullptr;
 };
+
+// The component as a T, or nullptr: what dynamic_cast<T*> says. A final class is matched by its
+// exact type, a load and a compare, where a cast searches the class's type information; the UI
+// and physics walks ask it of every component of every object each frame, and in WebAssembly
+// those searches were a fifth of the game's frame.
+template <class T, class C>
+T* ComponentAs(C* c) {
+    if constexpr (std::is_final_v<T>)
+        return c != nullptr && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
 
 template <class Derived, class Base = Component>
 class ComponentT : public Base {
@@ -320,14 +333,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()))
+            if (auto* t = ComponentAs<T>(c.get()))
                 return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()))
+            if (auto* t = ComponentAs<T>(c.get()))
                 out.push_back(t);
     }
     // This object first, then its children depth first.

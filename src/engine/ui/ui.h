@@ -114,7 +114,7 @@ struct ScreenRect {
 // the anchor reference point, derived from it. When the parent's size changes (a new screen
 // size, a new parent after instantiation), the anchored position is kept and the Transform
 // moves. Local scale and z rotation of the Transform apply to the rectangle.
-class RectTransform : public ComponentT<RectTransform> {
+class RectTransform final : public ComponentT<RectTransform> {
 public:
     Vec2 anchorMin{0.5f, 0.5f};  // in the parent's rect, 0..1
     Vec2 anchorMax{0.5f, 0.5f};
@@ -152,7 +152,7 @@ private:
 // A screen-space root. Put it on a root object; the layout pass owns that object's Transform
 // (position at the screen centre, scale = scale factor). Canvases below another canvas are
 // treated as plain parts of the outer one.
-class Canvas : public ComponentT<Canvas> {
+class Canvas final : public ComponentT<Canvas> {
 public:
     static constexpr float kReferenceWidth = 1080;
     static constexpr float kReferenceHeight = 1920;
@@ -176,7 +176,7 @@ private:
 
 // Alpha and input switches over a subtree. Effective values combine every group up the tree:
 // alpha multiplies, interactable and blocksRaycasts are and-ed.
-class CanvasGroup : public ComponentT<CanvasGroup> {
+class CanvasGroup final : public ComponentT<CanvasGroup> {
 public:
     float alpha = 1;
     bool interactable = true;
@@ -196,7 +196,7 @@ enum class FillMethod : uint8_t { Horizontal, Radial360 };
 // Bottom, Left: where the sweep starts.
 enum class FillOrigin : uint8_t { Left, Right, Top, Bottom };
 
-class Image : public ComponentT<Image> {
+class Image final : public ComponentT<Image> {
 public:
     std::shared_ptr<Sprite> sprite;  // none: a plain rectangle
     Rgba color{1, 1, 1, 1};
@@ -275,7 +275,7 @@ private:
 // Fires onClick when the pointer goes up over the button it went down on. The button is hit
 // through any raycast target on its object or below it (its icon, its label). While pressed,
 // its own Image is drawn darker.
-class Button : public ComponentT<Button> {
+class Button final : public ComponentT<Button> {
 public:
     ButtonClickedEvent onClick;
     bool interactable = true;   // a non-interactable button swallows the press without firing
@@ -320,7 +320,7 @@ struct TextLayout {
 
 // A label. Rich-text tags <color=name|#rrggbb[aa]>, <b>, <i>, <size=n> and their closing tags
 // are honoured (colour) or stripped (the rest); other text in angle brackets shows as typed.
-class Text : public ComponentT<Text> {
+class Text final : public ComponentT<Text> {
 public:
     std::string text;
     float fontSize = 48;  // reference pixels (the em height)

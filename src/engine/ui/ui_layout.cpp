@@ -162,7 +162,7 @@ template <class F>
 void ForEachGroupUp(const SceneObject& obj, F&& f) {
     for (const Transform* t = &obj.GetTransform(); t != nullptr; t = t->GetParent())
         for (const auto& c : t->GetGameObject().GetAllComponents())
-            if (auto* g = dynamic_cast<const CanvasGroup*>(c.get()))
+            if (auto* g = ComponentAs<const CanvasGroup>(c.get()))
                 f(*g);
 }
 }  // namespace

@@ -254,6 +254,34 @@ TEST_F(SceneTest, BehaviourCreatedDuringUpdateStartsNextFrame) {
     EXPECT_EQ(journal.back(), "s.Update");
 }
 
+// A final component is found by its exact type; a base still finds every kind derived from it.
+class Shape : public ComponentT<Shape> {};
+class Round final : public ComponentT<Round, Shape> {};
+class Tag final : public ComponentT<Tag> {};
+
+TEST_F(SceneTest, ComponentLookupsFindFinalKindsAndBases) {
+    SceneObject& both = scene.CreateObject("both");
+    Tag& tag = both.AddComponent<Tag>();
+    Round& round = both.AddComponent<Round>();
+    Shape& shape = both.AddComponent<Shape>();
+    SceneObject& plain = scene.CreateObject("plain");
+    plain.AddComponent<Shape>();
+
+    EXPECT_EQ(both.GetComponent<Tag>(), &tag);
+    EXPECT_EQ(both.GetComponent<Round>(), &round);
+    EXPECT_EQ(both.GetComponent<Shape>(), &round);
+    std::vector<Shape*> shapes;
+    both.GetComponents(shapes);
+    EXPECT_EQ(shapes, (std::vector<Shape*>{&round, &shape}));
+    // A Shape is not a Round, nor is any other final kind.
+    EXPECT_EQ(plain.GetComponent<Round>(), nullptr);
+    EXPECT_EQ(plain.GetComponent<Tag>(), nullptr);
+    const Component* asConst = &tag;
+    EXPECT_EQ(ComponentAs<const Tag>(asConst), &tag);
+    EXPECT_EQ(ComponentAs<const Round>(asConst), nullptr);
+    EXPECT_EQ(ComponentAs<Tag>(static_cast<Component*>(nullptr)), nullptr);
+}
+
 TEST(Layers, NamedLayersHaveTheirNumbers) {
     EXPECT_EQ(Layers::NameToLayer("Face"), 8);
     EXPECT_EQ(Layers::NameToLayer("PlacedItem"), 9);

@@ -49,11 +49,11 @@ void VisitNode(SceneObject& obj, NodeState state, Visit& visit) {
     if (!obj.IsActiveSelf() || obj.IsDestroyed())
         return;
     for (const auto& c : obj.GetAllComponents()) {
-        if (auto* g = dynamic_cast<CanvasGroup*>(c.get())) {
+        if (auto* g = ComponentAs<CanvasGroup>(c.get())) {
             state.alpha *= g->alpha;
             state.interactable = state.interactable && g->interactable;
             state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
-        } else if (auto* r = dynamic_cast<RectTransform*>(c.get())) {
+        } else if (auto* r = ComponentAs<RectTransform>(c.get())) {
             r->RefreshAnchors();
         }
     }
