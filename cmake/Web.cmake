@@ -53,7 +53,8 @@ function(kelvara_web_program)
                          ${CMAKE_SOURCE_DIR}/src/app/options.cpp
                          ${CMAKE_SOURCE_DIR}/src/app/game_setup.cpp
                          ${CMAKE_SOURCE_DIR}/src/app/autoplayer.cpp
-                         ${CMAKE_SOURCE_DIR}/src/app/frame_stats.cpp)
+                         ${CMAKE_SOURCE_DIR}/src/app/frame_stats.cpp
+                         ${CMAKE_SOURCE_DIR}/src/app/safe_insets_env.cpp)
   kelvara_warnings(kelvara)
   target_link_libraries(kelvara PRIVATE kelvara_game kelvara_web)
   set(shell ${CMAKE_SOURCE_DIR}/web/shell.html)
