@@ -69,6 +69,27 @@ const char* ReadRecord(const Json::Value& r, int& index, Vec3& pos) {
     return nullptr;
 }
 
+// The file's list of records, or nothing with `error`: not JSON, not a list, or more records
+// than a lattice has points (nothing a designer made, and every set-up and every look at the
+// state would go through all of them); `tooLong` ends that message.
+std::optional<Json::Value> RecordList(std::string_view text, std::string_view source,
+                                      std::string_view tooLong, std::string& error) {
+    auto json = Json::Parse(text, source, &error);
+    if (!json)
+        return std::nullopt;
+    if (!json->is_array()) {
+        error = std::string(source) + ": not a list of points";
+        return std::nullopt;
+    }
+    if (json->size() > size_t(SaveFacePointsManager::kLatticePoints)) {
+        error = std::string(source) + ": holds " + std::to_string(json->size()) +
+                " records; a lattice has " + std::to_string(SaveFacePointsManager::kLatticePoints) +
+                " points" + std::string(tooLong);
+        return std::nullopt;
+    }
+    return json;
+}
+
 }  // namespace
 
 std::vector<FaceDeformationTargetPoint> SaveFacePointsManager::Parse(std::string_view text,
@@ -76,21 +97,9 @@ std::vector<FaceDeformationTargetPoint> SaveFacePointsManager::Parse(std::string
                                                                      std::string& error) {
     std::vector<FaceDeformationTargetPoint> out;
     error.clear();
-    auto json = Json::Parse(text, source, &error);
+    const std::optional<Json::Value> json = RecordList(text, source, ", so none is read", error);
     if (!json)
         return out;
-    if (!json->is_array()) {
-        error = std::string(source) + ": not a list of points";
-        return out;
-    }
-    // More records than a lattice has points is nothing a designer made, and every set-up and
-    // every look at the state would go through all of them.
-    if (json->size() > size_t(kLatticePoints)) {
-        error = std::string(source) + ": holds " + std::to_string(json->size()) +
-                " records; a lattice has " + std::to_string(kLatticePoints) +
-                " points, so none is read";
-        return out;
-    }
     size_t bad = 0;
     for (size_t i = 0; i < json->size(); ++i) {
         int index = 0;
@@ -112,21 +121,10 @@ std::vector<FaceDeformationTargetPoint> SaveFacePointsManager::Parse(std::string
 std::optional<std::vector<FaceDeformationTargetPoint>> SaveFacePointsManager::ParseStrict(
     std::string_view text, std::string_view source, std::string& error) {
     error.clear();
-    auto json = Json::Parse(text, source, &error);
+    const std::optional<Json::Value> json = RecordList(text, source, "", error);
     if (!json)
         return std::nullopt;
     const std::string file(source);
-    if (!json->is_array()) {
-        error = file + ": not a list of points";
-        return std::nullopt;
-    }
-    // Looked through for every point at every set-up: a list longer than the lattice is
-    // nothing a designer meant.
-    if (json->size() > size_t(kLatticePoints)) {
-        error = file + ": holds " + std::to_string(json->size()) + " records; a lattice has " +
-                std::to_string(kLatticePoints) + " points";
-        return std::nullopt;
-    }
     std::vector<FaceDeformationTargetPoint> out;
     std::vector<int> recordOf(size_t(kLatticePoints), -1);
     for (size_t i = 0; i < json->size(); ++i) {
