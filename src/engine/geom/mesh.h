@@ -35,6 +35,11 @@ struct Bounds {
     Vec3 GetMin() const { return center - extents; }
     Vec3 GetMax() const { return center + extents; }
     Vec3 GetSize() const { return extents * 2.0f; }
+    // Corner 0..7: bit 0 takes the max x, bit 1 the max y, bit 2 the max z.
+    Vec3 GetCorner(int i) const {
+        return center + Vec3((i & 1) ? extents.x : -extents.x, (i & 2) ? extents.y : -extents.y,
+                             (i & 4) ? extents.z : -extents.z);
+    }
     bool Contains(Vec3 p) const;
     void Encapsulate(Vec3 p);
 };

@@ -56,13 +56,11 @@ std::optional<ScreenRect> MeshScreenRect(const Transform& obj, const Mesh& mesh,
                                          const Camera& camera, Vec2 screen) {
     // Measured from the positions: a deformer may have moved them since the box was stored.
     const Bounds bounds = Bounds::FromPoints(mesh.GetPositions());
-    const Vec3 lo = bounds.GetMin(), hi = bounds.GetMax();
     const Mat4 model = obj.GetLocalToWorldMatrix();
     ScreenBox box;
     for (int corner = 0; corner < 8; ++corner) {
-        const Vec3 local((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
-                         (corner & 4) ? hi.z : lo.z);
-        const Vec3 s = camera.WorldToScreenPoint(Vec3(model * Vec4(local, 1.0f)), screen);
+        const Vec3 s =
+            camera.WorldToScreenPoint(Vec3(model * Vec4(bounds.GetCorner(corner), 1.0f)), screen);
         if (s.z < camera.nearClipPlane)
             return std::nullopt;
         box.Add(Vec2(s.x, s.y));

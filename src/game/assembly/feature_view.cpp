@@ -41,10 +41,7 @@ bool PartBounds(const SceneObject& part, const Transform& frame, Vec3& lo, Vec3&
         const Mat4 toFrame =
             frame.GetWorldToLocalMatrix() * f->GetTransform().GetLocalToWorldMatrix();
         for (int corner = 0; corner < 8; ++corner) {
-            const Vec3 c(corner & 1 ? b.GetMax().x : b.GetMin().x,
-                         corner & 2 ? b.GetMax().y : b.GetMin().y,
-                         corner & 4 ? b.GetMax().z : b.GetMin().z);
-            const Vec3 p = Vec3(toFrame * Vec4(c, 1.0f));
+            const Vec3 p = Vec3(toFrame * Vec4(b.GetCorner(corner), 1.0f));
             lo = any ? glm::min(lo, p) : p;
             hi = any ? glm::max(hi, p) : p;
             any = true;

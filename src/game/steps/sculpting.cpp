@@ -74,12 +74,8 @@ float ClayFrontZ(const FaceView& view) {
     const Bounds& b = mesh->GetBounds();
     const Transform& t = view.GetTransform();
     float z = std::numeric_limits<float>::max();
-    for (int corner = 0; corner < 8; ++corner) {
-        const Vec3 e((corner & 1) ? b.extents.x : -b.extents.x,
-                     (corner & 2) ? b.extents.y : -b.extents.y,
-                     (corner & 4) ? b.extents.z : -b.extents.z);
-        z = std::min(z, t.TransformPoint(b.center + e).z);
-    }
+    for (int corner = 0; corner < 8; ++corner)
+        z = std::min(z, t.TransformPoint(b.GetCorner(corner)).z);
     return z;
 }
 
