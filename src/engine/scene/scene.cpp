@@ -26,7 +26,8 @@ void ForEachBehaviour(SceneObject& obj, Fn&& fn) {
 }  // namespace
 
 Scene::Scene() {
-    pass_.reserve(256);
+    running_.reserve(256);
+    recount_.reserve(256);
 }
 
 Scene::~Scene() {
@@ -62,6 +63,7 @@ SceneObject& Scene::Adopt(std::unique_ptr<SceneObject> tree, Transform* parent) 
     } else {
         roots_.push_back(std::move(tree));
     }
+    NoteStructureChanged();
     ref.SetSceneRecursive(this);
     OnActivationChanged(ref);
     return ref;
@@ -114,6 +116,7 @@ void Scene::Destroy(SceneObject& obj, float delay) {
 }
 
 void Scene::MarkDestroyed(SceneObject& obj) {
+    NoteStructureChanged();
     obj.destroyed_ = true;
     for (auto& child : obj.children_)
         MarkDestroyed(*child);
@@ -155,6 +158,7 @@ void Scene::OnActivationChanged(SceneObject& obj) {
 
 void Scene::ApplyActivation(SceneObject& obj, bool parentActive) {
     const bool active = parentActive && obj.activeSelf_ && !obj.destroyed_ && obj.scene_ == this;
+    NoteStructureChanged();
     ForEachBehaviour(obj, [&](Behaviour& b) {
         if (active) {
             if (!b.awoken_) {
@@ -192,35 +196,50 @@ void Scene::CollectBehaviours(std::vector<Behaviour*>& out) const {
         Walker::Walk(*root, out);
 }
 
+const std::vector<Behaviour*>& Scene::RunningBehaviours() {
+    if (runningVersion_ != structureVersion_) {
+        CollectBehaviours(running_);
+        runningVersion_ = structureVersion_;
+    }
+#if defined(KELVARA_ASSERTS) && KELVARA_ASSERTS
+    // A change that forgot to say so would leave a stale list: the checked builds compare.
+    CollectBehaviours(recount_);
+    KELVARA_ASSERT(recount_ == running_, "the running behaviours changed unannounced");
+#endif
+    return running_;
+}
+
 void Scene::RunStartAndUpdate() {
-    CollectBehaviours(pass_);
-    for (size_t i = 0; i < pass_.size(); ++i) {
-        Behaviour* b = pass_[i];
+    // By index, from a list that stays put during the pass: what this pass creates or
+    // enables runs from the next pass on.
+    const std::vector<Behaviour*>& pass = RunningBehaviours();
+    for (size_t i = 0; i < pass.size(); ++i) {
+        Behaviour* b = pass[i];
         if (!b->started_ && b->hooksEnabled_ && !b->GetGameObject().IsDestroyed()) {
             b->started_ = true;
             b->Start();
         }
     }
-    for (size_t i = 0; i < pass_.size(); ++i) {
-        Behaviour* b = pass_[i];
+    for (size_t i = 0; i < pass.size(); ++i) {
+        Behaviour* b = pass[i];
         if (b->started_ && b->hooksEnabled_ && !b->GetGameObject().IsDestroyed())
             b->Update();
     }
 }
 
 void Scene::RunLateUpdate() {
-    CollectBehaviours(pass_);
-    for (size_t i = 0; i < pass_.size(); ++i) {
-        Behaviour* b = pass_[i];
+    const std::vector<Behaviour*>& pass = RunningBehaviours();
+    for (size_t i = 0; i < pass.size(); ++i) {
+        Behaviour* b = pass[i];
         if (b->started_ && b->hooksEnabled_ && !b->GetGameObject().IsDestroyed())
             b->LateUpdate();
     }
 }
 
 void Scene::RunFixedUpdate() {
-    CollectBehaviours(pass_);
-    for (size_t i = 0; i < pass_.size(); ++i) {
-        Behaviour* b = pass_[i];
+    const std::vector<Behaviour*>& pass = RunningBehaviours();
+    for (size_t i = 0; i < pass.size(); ++i) {
+        Behaviour* b = pass[i];
         if (b->started_ && b->hooksEnabled_ && !b->GetGameObject().IsDestroyed())
             b->FixedUpdate();
     }
@@ -261,6 +280,7 @@ void Scene::DestroyNow(SceneObject& obj) {
                 listener(o);
         }
     };
+    NoteStructureChanged();
     Stopper::Stop(obj);
     MarkDestroyed(obj);
     Stopper::Finish(obj);
@@ -276,6 +296,7 @@ void Scene::DestroyNow(SceneObject& obj) {
 void Scene::TearDown() {
     // Every behaviour first gets its OnDisable (in scene order), so that each removes its
     // subscriptions while everything else still exists.
+    NoteStructureChanged();
     std::vector<Behaviour*> all;
     CollectBehaviours(all);
     for (Behaviour* b : all) {

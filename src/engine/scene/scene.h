@@ -477,6 +477,12 @@ private:
     friend class Behaviour;
     friend class Transform;
     void CollectBehaviours(std::vector<Behaviour*>& out) const;
+    // The running behaviours in scene order, collected again only after something that
+    // changes the list: an object made, moved, switched on or off or destroyed, a component
+    // added or removed, a behaviour enabled or disabled. A pass reads it three times a frame.
+    const std::vector<Behaviour*>& RunningBehaviours();
+    // Called wherever the list may change; any scene's change drops every scene's list.
+    static void NoteStructureChanged() { ++structureVersion_; }
     void ApplyActivation(SceneObject& obj, bool parentActive);
     void DestroyNow(SceneObject& obj);
     void MarkDestroyed(SceneObject& obj);
@@ -487,7 +493,10 @@ private:
         float dueTime;
     };
     std::vector<Pending> pendingDestroys_;
-    std::vector<Behaviour*> pass_;  // reused every pass, no allocation once warm
+    std::vector<Behaviour*> running_;  // reused, no allocation once warm
+    uint64_t runningVersion_ = 0;      // structureVersion_ when running_ was collected
+    std::vector<Behaviour*> recount_;  // the checked builds' fresh list, to compare
+    static inline uint64_t structureVersion_ = 1;
 };
 
 // Shorthands on the current scene.

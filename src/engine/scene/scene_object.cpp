@@ -13,6 +13,7 @@ void Behaviour::SetEnabled(bool enabled) {
     if (enabled_ == enabled)
         return;
     enabled_ = enabled;
+    Scene::NoteStructureChanged();
     SceneObject& obj = GetGameObject();
     if (obj.GetScene() == nullptr || obj.IsDestroyed() || !obj.IsActiveInHierarchy())
         return;
@@ -66,6 +67,7 @@ void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active)
         return;
     activeSelf_ = active;
+    Scene::NoteStructureChanged();
     if (scene_ != nullptr && !destroyed_)
         scene_->OnActivationChanged(*this);
 }
@@ -74,6 +76,7 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     c->owner_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    Scene::NoteStructureChanged();
     if (scene_ == nullptr || destroyed_ || !IsActiveInHierarchy())
         return;
     if (auto* b = dynamic_cast<Behaviour*>(raw)) {
@@ -102,6 +105,7 @@ void SceneObject::RemoveComponent(Component& c) {
     it = std::find_if(components_.begin(), components_.end(),
                       [&](auto& p) { return p.get() == &c; });
     components_.erase(it);
+    Scene::NoteStructureChanged();
 }
 
 SceneObject* SceneObject::FindDescendant(std::string_view name) const {
@@ -122,6 +126,7 @@ SceneObject& SceneObject::CreateChild(std::string name) {
     child->layer_ = layer_;
     transform_.children_.push_back(&child->transform_);
     children_.push_back(std::move(child));
+    Scene::NoteStructureChanged();
     return ref;
 }
 
@@ -174,10 +179,12 @@ std::unique_ptr<SceneObject> SceneObject::TakeFromOwner() {
     if (parent != nullptr)
         std::erase(parent->children_, &transform_);
     transform_.parent_ = nullptr;
+    Scene::NoteStructureChanged();
     return owned;
 }
 
 void SceneObject::SetSceneRecursive(Scene* scene) {
+    Scene::NoteStructureChanged();
     scene_ = scene;
     for (auto& child : children_)
         child->SetSceneRecursive(scene);

@@ -222,6 +222,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     } else {
         newScene->roots_.push_back(std::move(owned));
     }
+    Scene::NoteStructureChanged();
     if (newScene != oldScene)
         obj.SetSceneRecursive(newScene);
 
