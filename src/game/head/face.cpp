@@ -57,6 +57,10 @@ void Face::SpawnFaceViews(Scene& scene) {
         const Step& step = curLevel->steps[i];
         if (step.facePrefab == nullptr)
             continue;
+        // The head's collision tree is built once, on the template: every level's copy shares
+        // it, and the shaped head handed on later only refits a copy of it.
+        if (const auto* collider = step.facePrefab->GetComponent<MeshCollider>())
+            collider->PrepareTree();
         SceneObject& obj = scene.Instantiate(*step.facePrefab);
         FaceView* view = obj.GetComponent<FaceView>();
         // The content loader refuses face templates without a FaceView.
@@ -66,9 +70,6 @@ void Face::SpawnFaceViews(Scene& scene) {
         // built once the head is shaped takes a few frames' slices, not a stall.
         if (auto* paintable = obj.GetComponent<Paintable>())
             paintable->PrepareLayout();
-        // Its collider's tree likewise: the shaped head handed on later only refits it.
-        if (auto* collider = obj.GetComponent<MeshCollider>())
-            collider->PrepareTree();
         Views.push_back(view);
     }
 }

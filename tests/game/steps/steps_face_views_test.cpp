@@ -17,6 +17,7 @@
 #include "engine/scene/scene.h"
 #include "game/assembly/face_view_templates.h"
 #include "game/data/catalogue.h"
+#include "game/data/level.h"
 #include "game/head/face.h"
 
 namespace Kelvara {
@@ -153,6 +154,32 @@ TEST(FaceViewTemplates, BadEntriesNameWhatIsWrong) {
         std::string error;
         EXPECT_EQ(Build(c.json, &error), nullptr) << c.json;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.json << " -> " << error;
+    }
+}
+
+// A level's painted head is loaded level after level from one template: its collision tree is
+// built once, and each copy answers rays from where it stands.
+TEST(FaceViewTemplates, EveryLevelsHeadSharesTheTemplatesCollisionTree) {
+    auto t = Build(R"({"stage":"paint"})");
+    ASSERT_NE(t, nullptr);
+    Level level;
+    level.steps.resize(1);
+    level.steps[0].facePrefab = t.get();
+    const MeshCollider& original = *t->GetComponent<MeshCollider>();
+    for (int load = 0; load < 3; ++load) {
+        Scene scene;
+        Face face(level, &scene);
+        ASSERT_EQ(face.Views.size(), 1u);
+        FaceView& view = *face.Views[0];
+        view.GetTransform().SetPosition(kHeadPosition + Vec3(float(load), 0, 0));
+        RaycastHit hit;
+        EXPECT_TRUE(Physics::Raycast(view.GetTransform().GetPosition() + Vec3(0, 0, -5),
+                                     Vec3(0, 0, 1), hit))
+            << "load " << load;
+        EXPECT_EQ(hit.collider, view.meshCol) << "load " << load;
+        EXPECT_EQ(view.meshCol->GetBuildCount(), 1u) << "load " << load;
+        EXPECT_EQ(original.GetBuildCount(), 1u) << "load " << load;
+        scene.TearDown();
     }
 }
 
