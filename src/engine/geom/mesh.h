@@ -121,7 +121,7 @@ private:
 // Shows a mesh on its object. Each filter owns its instance: cloning a filter (a template
 // being instantiated, a live view copied) copies the mesh, so the copy and the original never
 // deform each other. SetMesh shares on purpose (a view handing its mesh to the next view).
-class MeshFilter : public ComponentT<MeshFilter> {
+class MeshFilter final : public ComponentT<MeshFilter> {
 public:
     MeshFilter() = default;
     explicit MeshFilter(std::shared_ptr<Mesh> mesh) : mesh_(std::move(mesh)) {}

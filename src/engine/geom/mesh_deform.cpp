@@ -370,6 +370,12 @@ void ModifyObject::SetMesh(std::shared_ptr<Mesh> mesh) {
 }
 
 void ModifyObject::CollectModifiers() {
+    // Searched again only when the object's components changed: the search asks each one
+    // whether it is a modifier, a slow question in the browser.
+    const uint64_t version = GetGameObject().GetComponentListVersion();
+    if (version == modifiersVersion_)
+        return;
+    modifiersVersion_ = version;
     modifiers_.clear();
     GetGameObject().GetComponents(modifiers_);
 }

@@ -24,6 +24,7 @@
 //   So 0 is the (-x, -y, -z) corner, 13 the centre, 26 the (+x, +y, +z) corner.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -234,7 +235,9 @@ private:
     std::shared_ptr<Mesh> working_;
     bool ready_ = false;
     bool wasReady_ = false;  // a clone of a ready stack, rebuilt once its tree is cloned
-    std::vector<MeshModifier*> modifiers_;         // reused each Apply
+    std::vector<MeshModifier*> modifiers_;  // reused each Apply
+    // The object's component list version modifiers_ was collected at; a copy collects anew.
+    uint64_t modifiersVersion_ = UINT64_MAX;
     std::vector<std::vector<Vec3>> stageOutputs_;  // one per modifier, sized at MeshUpdated
     size_t boundModifierCount_ = 0;
     // Smooth normals across UV seams: vertices at the same position share one normal.

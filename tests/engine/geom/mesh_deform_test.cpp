@@ -306,6 +306,27 @@ TEST(ModifyObject, SharedSourceAndWorkingMeshDoNotCompound) {
     EXPECT_EQ(rig.stack->GetCachedMesh().GetPositions(), source);
 }
 
+// The stack keeps its list of modifiers between frames: one added or taken away after the
+// stack was set up still counts from the next Apply on.
+TEST(ModifyObject, AModifierAddedOrRemovedLaterTakesPartFromTheNextApply) {
+    auto box = std::make_shared<Mesh>(MeshShapes::BuildRoundedBox({2, 2, 2}, 0.0f, 4));
+    SceneObject obj("View");
+    auto& stack = obj.AddComponent<ModifyObject>();
+    stack.SetMesh(box);
+    stack.MeshUpdated();
+    stack.Apply();
+    const std::vector<Vec3> source = stack.GetWorkingMesh()->GetPositions();
+    auto& sph = obj.AddComponent<SpherifyModifier>();
+    sph.SetPercentage(100);
+    stack.Apply();
+    const std::vector<Vec3> rounded = stack.GetWorkingMesh()->GetPositions();
+    EXPECT_NE(rounded, source);
+    EXPECT_NEAR(glm::length(rounded[0]), glm::length(rounded.back()), 1e-4f);
+    obj.RemoveComponent(sph);
+    stack.Apply();
+    EXPECT_EQ(stack.GetWorkingMesh()->GetPositions(), source);
+}
+
 TEST(ModifyObject, NothingChangedMeansNoNewVersion) {
     Rig rig(std::make_shared<Mesh>(MeshShapes::BuildCubeSphere(0.5f, 3)));
     uint64_t v = rig.stack->GetWorkingMesh()->GetVersion();
