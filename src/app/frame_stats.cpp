@@ -6,7 +6,8 @@
 
 namespace Kelvara {
 
-void FrameStats::FrameStarted(double playerSeconds, int level, int levelCount, Place place) {
+FrameStats::Clock::time_point FrameStats::FrameStarted(double playerSeconds, int level,
+                                                       int levelCount, Place place) {
     const Clock::time_point now = Clock::now();
     levels_ = level;
     if (levelCount != levelCount_) {
@@ -23,7 +24,7 @@ void FrameStats::FrameStarted(double playerSeconds, int level, int levelCount, P
         started_ = true;
         begin_ = now;
         last_ = now;
-        return;
+        return now;
     }
     const double frame = std::chrono::duration<double>(now - last_).count() - playerSeconds;
     last_ = now;
@@ -41,6 +42,7 @@ void FrameStats::FrameStarted(double playerSeconds, int level, int levelCount, P
     }
     if (settled >= 0)
         CountPlay(settled, settledPlace);
+    return now;
 }
 
 void FrameStats::CountPlay(double seconds, const Place& place) {

@@ -26,8 +26,8 @@ public:
     };
 
     // At every frame's start; `playerSeconds` is what the player spent in the previous one,
-    // `place` is where the game stands now, after that frame.
-    void FrameStarted(double playerSeconds, int level, int levelCount, Place place);
+    // `place` is where the game stands now, after that frame. Returns the time it read.
+    Clock::time_point FrameStarted(double playerSeconds, int level, int levelCount, Place place);
     ~FrameStats();
 
 private:

@@ -118,18 +118,20 @@ bool InstallGame(GameHooks& hooks, const Options& options, std::string* error) {
         if (const char* want = std::getenv("KELVARA_FRAME_STATS"); want != nullptr && *want)
             stats = std::make_shared<FrameStats>();
         hooks.frameStart = [player, before, stats, playerSeconds = 0.0]() mutable {
-            if (stats) {
-                const GameData& data = GameData::Instance();
-                FrameStats::Place place{data.LevelIndex, -1, {}};
-                if (data.CurStep != nullptr)
-                    place = {data.LevelIndex, data.CurStep->index,
-                             StepTypeName(data.CurStep->type)};
-                stats->FrameStarted(playerSeconds, player->GetLevelsFinished(), data.LevelCount,
-                                    place);
-            }
             if (before)
                 before();
-            const auto start = FrameStats::Clock::now();
+            if (!stats) {
+                player->Feed(Time::GetTimeExact());
+                return;
+            }
+            const GameData& data = GameData::Instance();
+            FrameStats::Place place{data.LevelIndex, -1, {}};
+            if (data.CurStep != nullptr)
+                place = {data.LevelIndex, data.CurStep->index, StepTypeName(data.CurStep->type)};
+            // The frame's end is the player's start: one clock read fewer in the frame, which in
+            // the browser is a call out to the page.
+            const FrameStats::Clock::time_point start = stats->FrameStarted(
+                playerSeconds, player->GetLevelsFinished(), data.LevelCount, place);
             player->Feed(Time::GetTimeExact());
             playerSeconds = std::chrono::duration<double>(FrameStats::Clock::now() - start).count();
         };
