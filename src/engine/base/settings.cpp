@@ -177,14 +177,25 @@ int32_t Settings::GetInt(std::string_view key, int32_t defaultValue) {
 }
 
 bool Settings::SetInt(std::string_view key, int32_t value) {
+    const Entry entry{key, value};
+    return SetInts({&entry, 1});
+}
+
+bool Settings::SetInts(std::span<const Entry> entries) {
     Store& s = LoadedStore();
-    auto it = s.values.find(key);
-    if (it != s.values.end() && it->second == value && !s.unsaved)
+    bool changed = false;
+    for (const Entry& e : entries) {
+        auto it = s.values.find(e.key);
+        if (it == s.values.end()) {
+            s.values.emplace(std::string(e.key), e.value);
+            changed = true;
+        } else if (it->second != e.value) {
+            it->second = e.value;
+            changed = true;
+        }
+    }
+    if (!changed && !s.unsaved)
         return true;
-    if (it != s.values.end())
-        it->second = value;
-    else
-        s.values.emplace(std::string(key), value);
     return Save(s);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ public:
     // Stores the value and writes the file. False when the file could not be written (the value
     // is still kept for this run, and the failure is on the log).
     static bool SetInt(std::string_view key, int32_t value);
+    // Stores several values and writes the file once: values that belong together (a level
+    // moved on and the coins earned in it) are never found half saved. False as SetInt.
+    struct Entry {
+        std::string_view key;
+        int32_t value = 0;
+    };
+    static bool SetInts(std::span<const Entry> entries);
     static bool DeleteKey(std::string_view key);
     // Removes every key and writes the empty store.
     static bool DeleteAll();

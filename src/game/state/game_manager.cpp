@@ -1,6 +1,7 @@
 #include "game/state/game_manager.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/base/analytics.h"
 #include "engine/base/clock.h"
@@ -70,10 +71,12 @@ void GameManager::SpawnLevel(int index) {
 
 void GameManager::LoadStoredSettings() {
     GameData& data = GameData::Instance();
-    auto read = [](std::string_view key, int fallback) {
+    // What is missing or raised is stored at the end, in one write.
+    std::vector<Settings::Entry> store;
+    auto read = [&store](std::string_view key, int fallback) {
         if (Settings::HasKey(key))
             return static_cast<int>(Settings::GetInt(key, fallback));
-        Settings::SetInt(key, fallback);
+        store.push_back({key, fallback});
         return fallback;
     };
     // A counter below where it can start (an edited or damaged file) is read as its lowest
@@ -84,7 +87,7 @@ void GameManager::LoadStoredSettings() {
             return value;
         raised += (raised.empty() ? "" : ", ") + ("\"" + std::string(key) + "\" ") +
                   std::to_string(value) + " is below " + std::to_string(lowest);
-        Settings::SetInt(key, lowest);
+        store.push_back({key, lowest});
         return lowest;
     };
     // The table's order, each key with its default.
@@ -98,6 +101,8 @@ void GameManager::LoadStoredSettings() {
         atLeast(SettingsKeys::RealLevelIndex, read(SettingsKeys::RealLevelIndex, 1), 1);
     data.LevelCount = atLeast(SettingsKeys::LevelCount, read(SettingsKeys::LevelCount, 0), 0);
     data.LevelLoop = atLeast(SettingsKeys::LevelLoop, read(SettingsKeys::LevelLoop, 0), 0);
+    if (!store.empty())
+        Settings::SetInts(store);
     if (!raised.empty())
         Log::Write("settings: " + Settings::FilePath().string() + ": " + raised +
                    "; read and stored as the lowest value instead");

@@ -1,5 +1,8 @@
 #include "game/state/level_progress.h"
 
+#include <array>
+#include <cstddef>
+
 #include "engine/base/settings.h"
 #include "game/state/event_system.h"
 #include "game/state/game_data.h"
@@ -10,20 +13,25 @@ namespace Kelvara::LevelProgress {
 void AdvanceLevel() {
     GameData& data = GameData::Instance();
     EventSystem::Instance().AnalyticsEvents.LevelEnd.Publish(true);
+    // All of it in one write: a page closed in between never finds the level moved on without
+    // the coins earned in it.
+    std::array<Settings::Entry, 6> changes;
+    size_t count = 0;
     if (data.LevelIndex == 0)
-        Settings::SetInt(SettingsKeys::Tutorial, 1);
+        changes[count++] = {SettingsKeys::Tutorial, 1};
     if (data.LevelIndex == 1)
-        Settings::SetInt(SettingsKeys::TutorialLevel2, 1);
+        changes[count++] = {SettingsKeys::TutorialLevel2, 1};
     data.LevelIndex += 1;
     if (data.LevelIndex > kLastSlot) {
         data.LevelIndex = 0;
         data.LevelLoop = CountOneMore(data.LevelLoop);
-        Settings::SetInt(SettingsKeys::LevelLoop, data.LevelLoop);
+        changes[count++] = {SettingsKeys::LevelLoop, data.LevelLoop};
     }
-    Settings::SetInt(SettingsKeys::Level, data.LevelIndex);
-    Settings::SetInt(SettingsKeys::Coins, data.Coins);
     data.RealLevelIndex = CountOneMore(data.RealLevelIndex);
-    Settings::SetInt(SettingsKeys::RealLevelIndex, data.RealLevelIndex);
+    changes[count++] = {SettingsKeys::Level, data.LevelIndex};
+    changes[count++] = {SettingsKeys::Coins, data.Coins};
+    changes[count++] = {SettingsKeys::RealLevelIndex, data.RealLevelIndex};
+    Settings::SetInts({changes.data(), count});
     EventSystem::Instance().MainEvents.RestartGame.Publish();
 }
 

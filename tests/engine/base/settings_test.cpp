@@ -275,6 +275,22 @@ TEST_F(SettingsTest, TheChangeListenerHearsEachWriteAndMoveAsideButNoFailedWrite
     DataDir::SetChangeListener(nullptr);
 }
 
+// Values that belong together go in one write, and a write that changes nothing is not made.
+TEST_F(SettingsTest, SeveralValuesAreStoredInOneWrite) {
+    changes = 0;
+    DataDir::SetChangeListener(+[] { ++changes; });
+    const Settings::Entry progress[] = {{"Level", 4}, {"Coins", 250}, {"RealLevelIndex", 5}};
+    ASSERT_TRUE(Settings::SetInts(progress));
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(Settings::SetInts(progress));
+    EXPECT_EQ(changes, 1);
+    Settings::ReloadForTests();
+    EXPECT_EQ(Settings::GetInt("Level"), 4);
+    EXPECT_EQ(Settings::GetInt("Coins"), 250);
+    EXPECT_EQ(Settings::GetInt("RealLevelIndex"), 5);
+    DataDir::SetChangeListener(nullptr);
+}
+
 TEST_F(SettingsTest, AnUnwritableFolderLeavesTheOldFile) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
