@@ -26,6 +26,8 @@ void ForEachBehaviour(SceneObject& obj, Fn&& fn) {
 }  // namespace
 
 Scene::Scene() {
+    // A new scene may sit where a destroyed one was: nothing kept for that one holds here.
+    NoteStructureChanged();
     running_.reserve(256);
     recount_.reserve(256);
 }

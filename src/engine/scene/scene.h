@@ -457,6 +457,10 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<SceneObject>>& GetRoots() const { return roots_; }
+    // Moves on whenever any scene's objects are made, moved, switched on or off or destroyed,
+    // or their components or behaviours added, removed, enabled or disabled: a walk's result
+    // kept from an earlier frame is good while it stands still.
+    static uint64_t GetStructureVersion() { return structureVersion_; }
 
     // Frame passes, called by the frame loop.
     void RunStartAndUpdate();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/assert.h"
 #include "engine/ui/internal/ui_walk.h"
 
 namespace Kelvara {
@@ -246,10 +247,29 @@ void FindCanvases(SceneObject& obj, std::vector<Canvas*>& out) {
 }  // namespace
 
 const std::vector<Canvas*>& CollectCanvases(Scene& scene) {
-    static std::vector<Canvas*> canvases;
-    canvases.clear();
+    // The search walks the whole world, three times a frame; it runs again only once the
+    // scene's objects changed. The order is taken afresh: a canvas may change its sortOrder.
+    static std::vector<Canvas*> found;  // in scene order
+    static const Scene* foundIn = nullptr;
+    static uint64_t foundAt = 0;
+    if (foundIn != &scene || foundAt != Scene::GetStructureVersion()) {
+        found.clear();
+        for (const auto& root : scene.GetRoots())
+            FindCanvases(*root, found);
+        foundIn = &scene;
+        foundAt = Scene::GetStructureVersion();
+    }
+#if defined(KELVARA_ASSERTS) && KELVARA_ASSERTS
+    // A change that forgot to move the version would leave a stale list: the checked builds
+    // search again and compare.
+    static std::vector<Canvas*> fresh;
+    fresh.clear();
     for (const auto& root : scene.GetRoots())
-        FindCanvases(*root, canvases);
+        FindCanvases(*root, fresh);
+    KELVARA_ASSERT(fresh == found, "the scene's canvases changed unannounced");
+#endif
+    static std::vector<Canvas*> canvases;
+    canvases.assign(found.begin(), found.end());
     // Insertion sort: stable, and unlike std::stable_sort it never allocates a buffer.
     for (size_t i = 1; i < canvases.size(); ++i)
         for (size_t j = i; j > 0 && canvases[j - 1]->sortOrder > canvases[j]->sortOrder; --j)

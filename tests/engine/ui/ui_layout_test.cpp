@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "engine/ui/internal/ui_walk.h"
 #include "engine/ui/ui.h"
 #include "ui_fixture.h"
 
@@ -190,6 +193,39 @@ TEST(UiDrawList, ItemsComeInCanvasAndHierarchyOrderWithShadows) {
     back.SetActive(false);
     BuildUiDrawList(ui.scene, 540, 960, list);
     EXPECT_EQ(list.items.size(), 1u);
+}
+
+// The canvases found in one frame are kept for the next: whatever changes in between (an
+// order, a canvas made, hidden or destroyed) still shows, and ties keep the scene's order.
+TEST(UiWalk, TheCanvasesFollowTheSceneFromFrameToFrame) {
+    Scene scene;
+    auto canvas = [&](const char* name, int order) -> Canvas& {
+        Canvas& c = scene.CreateObject(name).AddComponent<Canvas>();
+        c.sortOrder = order;
+        return c;
+    };
+    Canvas& a = canvas("A", 0);
+    Canvas& b = canvas("B", 0);
+    auto names = [&] {
+        std::string out;
+        for (Canvas* c : UiWalk::CollectCanvases(scene))
+            out += c->GetGameObject().GetName();
+        return out;
+    };
+    EXPECT_EQ(names(), "AB");
+    a.sortOrder = 5;
+    EXPECT_EQ(names(), "BA");
+    a.sortOrder = 0;
+    EXPECT_EQ(names(), "AB");
+    Canvas& c = canvas("C", -1);
+    EXPECT_EQ(names(), "CAB");
+    b.GetGameObject().SetActive(false);
+    EXPECT_EQ(names(), "CA");
+    scene.Destroy(c.GetGameObject());
+    EXPECT_EQ(names(), "A");
+    scene.FlushDestroyed(0);
+    EXPECT_EQ(names(), "A");
+    scene.TearDown();
 }
 
 TEST(Sprite, IconNamesRoundTrip) {
