@@ -622,9 +622,15 @@ void ModifyObject::RecalculateNormals(Mesh& mesh) {
         const Float4 inv = 1.0f / Sqrt4(len2);
         // Lengths too small or not finite (NaN fails both) take the fallback, as in unit().
         const auto ok = (len2 > 1e-30f) & (len2 < std::numeric_limits<float>::infinity());
-        const Float4 s[4] = {s0, s1, s2, s3};
-        for (int i = 0; i < 4; ++i)
-            out[weldFirst_[g + i]] = ok[i] ? FromZxy(s[i] * inv[i]) : Vec3(0, 1, 0);
+        // Spelled out lane by lane: a loop over the lanes left the browser build storing the
+        // four to memory and dividing them one at a time.
+        const auto put = [&](size_t i, Float4 sum, float invLength, bool fine) {
+            out[weldFirst_[g + i]] = fine ? FromZxy(sum * invLength) : Vec3(0, 1, 0);
+        };
+        put(0, s0, inv[0], ok[0] != 0);
+        put(1, s1, inv[1], ok[1] != 0);
+        put(2, s2, inv[2], ok[2] != 0);
+        put(3, s3, inv[3], ok[3] != 0);
     }
     for (; g < groups; ++g)
         out[weldFirst_[g]] = unit(slotSum(g));
