@@ -20,7 +20,8 @@ namespace Kelvara {
 
 namespace {
 
-constexpr float kSlack = 0.5f;  // texels
+constexpr float kSlack = 0.5f;     // texels
+constexpr size_t kPointsRun = 64;  // texels whose surface points are found in one go
 
 // Calls cover(texel, triangle start, barycentric) for each texel triangle t reaches first.
 template <class Cover>
@@ -374,19 +375,30 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
                     texelPoints = {std::unique_ptr<Vec3[]>(new Vec3[total]), total};
                 at = texelPoints.points.get();
             },
-            total, deadline, 4096,
-            [&](size_t t) {
-                if (!uv.coverage[t])
-                    return t + 1;
-                const uint32_t* tri = &uv.indices[uv.triangle[t]];
-                const Vec3 bw = uv.weights[t];
-                const Vec3 p =
-                    positions[tri[0]] * bw.x + positions[tri[1]] * bw.y + positions[tri[2]] * bw.z;
-                at[t] = p;
-                ++covered;
-                lo = glm::min(lo, p);
-                hi = glm::max(hi, p);
-                return t + 1;
+            total, deadline, 4096 / kPointsRun,
+            [&](size_t first) {
+                // A run of texels with the bounds in locals: held in the builder, they were
+                // loaded and stored again around every texel's point, which may alias them.
+                const size_t last = std::min(total, first + kPointsRun);
+                const Vec3* pos = positions.data();
+                Vec3* points = at;
+                Vec3 runLo = lo, runHi = hi;
+                size_t runCovered = 0;
+                for (size_t t = first; t < last; ++t) {
+                    if (!uv.coverage[t])
+                        continue;
+                    const uint32_t* tri = &uv.indices[uv.triangle[t]];
+                    const Vec3 bw = uv.weights[t];
+                    const Vec3 p = pos[tri[0]] * bw.x + pos[tri[1]] * bw.y + pos[tri[2]] * bw.z;
+                    points[t] = p;
+                    ++runCovered;
+                    runLo = glm::min(runLo, p);
+                    runHi = glm::max(runHi, p);
+                }
+                lo = runLo;
+                hi = runHi;
+                covered += runCovered;
+                return last;
             }))
         return false;
 
