@@ -370,9 +370,9 @@ void ModifyObject::SetMesh(std::shared_ptr<Mesh> mesh) {
 }
 
 void ModifyObject::CollectModifiers() {
-    // Searched again only when the object's components changed: the search asks each one
-    // whether it is a modifier, a slow question in the browser.
-    const uint64_t version = GetGameObject().GetComponentListVersion();
+    // Searched again only once the scene's objects or components changed: the search asks
+    // each component whether it is a modifier, a slow question in the browser.
+    const uint64_t version = Scene::GetStructureVersion();
     if (version == modifiersVersion_)
         return;
     modifiersVersion_ = version;

@@ -236,7 +236,7 @@ private:
     bool ready_ = false;
     bool wasReady_ = false;  // a clone of a ready stack, rebuilt once its tree is cloned
     std::vector<MeshModifier*> modifiers_;  // reused each Apply
-    // The object's component list version modifiers_ was collected at; a copy collects anew.
+    // The scene structure version modifiers_ was collected at; a copy collects anew.
     uint64_t modifiersVersion_ = UINT64_MAX;
     std::vector<std::vector<Vec3>> stageOutputs_;  // one per modifier, sized at MeshUpdated
     size_t boundModifierCount_ = 0;

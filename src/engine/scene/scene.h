@@ -375,9 +375,6 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& GetAllComponents() const { return components_; }
-    // Moves on whenever a component is added or removed: a list of them kept between frames
-    // compares it rather than searching again.
-    uint64_t GetComponentListVersion() const { return componentListVersion_; }
     // Removes and destroys one component now (its OnDisable and OnDestroy run). Not from inside
     // a behaviour pass: the pass may still hold the component.
     void RemoveComponent(Component& c);
@@ -407,7 +404,6 @@ private:
     Scene* scene_ = nullptr;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
-    uint64_t componentListVersion_ = 0;
     std::vector<std::unique_ptr<SceneObject>> children_;  // owned, same order as transform's
 };
 

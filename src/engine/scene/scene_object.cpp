@@ -76,7 +76,6 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     c->owner_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    ++componentListVersion_;
     Scene::NoteStructureChanged();
     if (scene_ == nullptr || destroyed_ || !IsActiveInHierarchy())
         return;
@@ -106,7 +105,6 @@ void SceneObject::RemoveComponent(Component& c) {
     it = std::find_if(components_.begin(), components_.end(),
                       [&](auto& p) { return p.get() == &c; });
     components_.erase(it);
-    ++componentListVersion_;
     Scene::NoteStructureChanged();
 }
 
@@ -148,7 +146,6 @@ std::unique_ptr<SceneObject> SceneObject::CloneInto(CloneMap& map) const {
         }
         map.components[c.get()] = clone.get();
         copy->components_.push_back(std::move(clone));
-        ++copy->componentListVersion_;
     }
     for (const auto& child : children_) {
         std::unique_ptr<SceneObject> childCopy = child->CloneInto(map);
