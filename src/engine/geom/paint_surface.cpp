@@ -199,6 +199,7 @@ struct PaintSurface::Builder {
     };
     std::vector<Proto> protos;
     std::vector<uint32_t> byCell;  // protos in cell order
+    size_t ordered = 0;            // texels written to the surface's order so far
 
     Builder() : texelPoints(std::exchange(SpareTexelPoints(), TexelPoints{})) {}
     ~Builder() {
@@ -464,8 +465,10 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
             }))
         return false;
 
-    // Blocks in cell order, written one after another so the new storage is touched a little
-    // at a time; each with the sphere around its points.
+    // Blocks in cell order, each with the sphere around its points. The arrays are sized in the
+    // set-up and written by index: growing them block by block reloaded and checked their ends
+    // at every texel, which cost the browser build most of this phase. Their storage is the
+    // last build's, touched already.
     if (!Step(
             Phase::blocks,
             [&] {
@@ -478,14 +481,12 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
                 byCell.resize(protos.size());
                 for (uint32_t i = 0; i < protos.size(); ++i)
                     byCell[fill[protos[i].cell]++] = i;
-                s.blocks_.clear();
-                s.blocks_.reserve(protos.size());
+                s.blocks_.resize(protos.size());
                 s.blockPoints_.clear();
                 s.blockPoints_.reserve(protos.size());
-                s.blockBalls_.clear();
-                s.blockBalls_.reserve(protos.size() / 4 + 1);
-                s.order_.clear();
-                s.order_.reserve(covered);
+                s.blockBalls_.assign((protos.size() + 3) / 4, BlockBalls{});
+                s.order_.resize(covered);  // each covered texel is in one block
+                ordered = 0;
                 s.cellLo_.assign(cells, Vec3(INFINITY));
                 s.cellHi_.assign(cells, Vec3(-INFINITY));
                 s.cellTexels_.assign(cells, 0);
@@ -500,10 +501,12 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
                     __builtin_prefetch(ahead + 5);
                 }
                 const Proto& p = protos[byCell[i]];
-                const uint32_t block = static_cast<uint32_t>(s.blocks_.size());
-                s.blocks_.push_back({p.first, p.lanes});
+                const uint32_t block = static_cast<uint32_t>(i);
+                s.blocks_[block] = {p.first, p.lanes};
                 BlockPoints& b = s.blockPoints_.emplace_back(BlockPoints{});
                 Vec3 blo(INFINITY), bhi(-INFINITY);
+                uint32_t* order = s.order_.data() + ordered;
+                uint32_t n = 0;
                 for (uint32_t k = 0; k < kLanes; ++k) {
                     if (!(p.lanes >> k & 1u))
                         continue;
@@ -513,19 +516,23 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
                     b.z[k] = pt.z;
                     blo = glm::min(blo, pt);
                     bhi = glm::max(bhi, pt);
-                    s.order_.push_back(block * kLanes + k);
-                    ++s.cellTexels_[p.cell];
+                    order[n++] = block * kLanes + k;
                 }
+                ordered += n;
+                s.cellTexels_[p.cell] += n;
                 s.cellLo_[p.cell] = glm::min(s.cellLo_[p.cell], blo);
                 s.cellHi_[p.cell] = glm::max(s.cellHi_[p.cell], bhi);
                 const Vec3 mid = (blo + bhi) * 0.5f;
-                float reach = 0;
+                // The farthest point's squared distance, then one root: a root keeps the order
+                // of what it is taken of, so this is the largest of the distances.
+                float far2 = 0;
                 for (uint32_t k = 0; k < kLanes; ++k)
-                    if (p.lanes >> k & 1u)
-                        reach = std::max(reach, glm::distance(mid, at[p.first + k]));
-                if (block % 4 == 0)
-                    s.blockBalls_.emplace_back(BlockBalls{});
-                BlockBalls& ball = s.blockBalls_.back();
+                    if (p.lanes >> k & 1u) {
+                        const Vec3 d = Vec3(b.x[k], b.y[k], b.z[k]) - mid;
+                        far2 = std::max(far2, glm::dot(d, d));
+                    }
+                const float reach = std::sqrt(far2);
+                BlockBalls& ball = s.blockBalls_[block / 4];
                 ball.x[block % 4] = mid.x;
                 ball.y[block % 4] = mid.y;
                 ball.z[block % 4] = mid.z;
