@@ -6,10 +6,26 @@
 #   wasm/native frame time: R (native X us, wasm Y us)
 # from the two mean frame figures, then whether both runs finished the same levels with the
 # same coins. Fails when a run fails or says no figures; the ratio itself is a measurement.
+#
+# Node compiles the whole module with V8's optimising compiler before the first frame, as the
+# native program is compiled before it runs. By default V8 starts every function in its
+# baseline compiler and moves the hot ones up in the background, and a call already running
+# keeps the code it started in. Here the run is one call of main that loops over every frame
+# (in the page each frame is a call of its own), so that loop would stay in baseline code to
+# the end, and how long the rest takes to move up depends on the machine's load.
+# KELVARA_WASM_TIERING=lazy runs node with its default tiering instead.
 # Usage: scripts/wasm_speed.sh   (./test wasm-speed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 run_args=(--headless --autoplay=good --seconds 600 --seed 1)
+case ${KELVARA_WASM_TIERING:-eager} in
+  eager) node_flags=(--no-wasm-lazy-compilation --no-liftoff) ;;
+  lazy) node_flags=() ;;
+  *)
+    echo "wasm-speed: KELVARA_WASM_TIERING is eager (the default) or lazy, not '$KELVARA_WASM_TIERING'" >&2
+    exit 2
+    ;;
+esac
 
 "$root/scripts/setup.sh" play release
 "$root/scripts/setup.sh" web
@@ -35,7 +51,7 @@ play() {
   fi
 }
 play native "$native"
-play wasm node "$wasm"
+play wasm node "${node_flags[@]}" "$wasm"
 
 # "frame stats: N frames, mean X us, ...; L levels finished in S s of wall time"
 figures() {
@@ -57,6 +73,7 @@ read -r wasm_coins wasm_level < <(coins wasm)
 
 ratio=$(awk -v w="$wasm_us" -v n="$native_us" 'BEGIN { printf "%.2f", w / n }')
 echo "wasm/native frame time: $ratio (native $native_us us, wasm $wasm_us us)"
+echo "wasm-speed: node ${node_flags[*]:-with its default tiering}"
 echo "wasm-speed: native $native_frames frames, $native_levels levels finished, level $native_level, $native_coins coins;" \
      "wasm $wasm_frames frames, $wasm_levels levels finished, level $wasm_level, $wasm_coins coins"
 if [[ "$native_levels $native_level $native_coins" == "$wasm_levels $wasm_level $wasm_coins" ]]; then
