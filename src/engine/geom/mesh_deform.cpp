@@ -220,9 +220,17 @@ void SpherifyModifier::OnInputChanged(std::span<const Vec3> input) {
 }
 
 void SpherifyModifier::Modify(std::span<const Vec3> input, std::span<Vec3> output) {
-    float t = percentage_ * 0.01f;
-    for (size_t v = 0; v < input.size(); ++v)
-        output[v] = input[v] + toSphere_[v] * t;
+    const float t = percentage_ * 0.01f;
+    // As one run of floats, the same sums: as a loop over points, the browser build's compiler
+    // left it scalar.
+    static_assert(sizeof(Vec3) == 3 * sizeof(float));
+    if (input.empty())
+        return;
+    const float* in = &input.data()->x;
+    const float* to = &toSphere_.data()->x;
+    float* out = &output.data()->x;
+    for (size_t i = 0, n = 3 * input.size(); i < n; ++i)
+        out[i] = in[i] + to[i] * t;
 }
 
 bool FfdModifier::CheckIndex(int i) const {
