@@ -28,7 +28,9 @@ void ForEachBehaviour(SceneObject& obj, Fn&& fn) {
 Scene::Scene() {
     // A new scene may sit where a destroyed one was: nothing kept for that one holds here.
     NoteStructureChanged();
-    running_.reserve(256);
+    for (std::vector<Behaviour*>* list :
+         {&running_.all, &running_.update, &running_.lateUpdate, &running_.fixedUpdate})
+        list->reserve(256);
     recount_.reserve(256);
 }
 
@@ -198,15 +200,27 @@ void Scene::CollectBehaviours(std::vector<Behaviour*>& out) const {
         Walker::Walk(*root, out);
 }
 
-const std::vector<Behaviour*>& Scene::RunningBehaviours() {
+const Scene::Passes& Scene::RunningBehaviours() {
     if (runningVersion_ != structureVersion_) {
-        CollectBehaviours(running_);
+        CollectBehaviours(running_.all);
+        running_.update.clear();
+        running_.lateUpdate.clear();
+        running_.fixedUpdate.clear();
+        for (Behaviour* b : running_.all) {
+            const uint8_t hooks = b->frameHooks_;
+            if (hooks & Behaviour::kUpdateHook)
+                running_.update.push_back(b);
+            if (hooks & Behaviour::kLateUpdateHook)
+                running_.lateUpdate.push_back(b);
+            if (hooks & Behaviour::kFixedUpdateHook)
+                running_.fixedUpdate.push_back(b);
+        }
         runningVersion_ = structureVersion_;
     }
 #if defined(KELVARA_ASSERTS) && KELVARA_ASSERTS
     // A change that forgot to say so would leave a stale list: the checked builds compare.
     CollectBehaviours(recount_);
-    KELVARA_ASSERT(recount_ == running_, "the running behaviours changed unannounced");
+    KELVARA_ASSERT(recount_ == running_.all, "the running behaviours changed unannounced");
 #endif
     return running_;
 }
@@ -214,14 +228,16 @@ const std::vector<Behaviour*>& Scene::RunningBehaviours() {
 void Scene::RunStartAndUpdate() {
     // By index, from a list that stays put during the pass: what this pass creates or
     // enables runs from the next pass on.
-    const std::vector<Behaviour*>& pass = RunningBehaviours();
-    for (size_t i = 0; i < pass.size(); ++i) {
-        Behaviour* b = pass[i];
+    const Passes& passes = RunningBehaviours();
+    const std::vector<Behaviour*>& all = passes.all;
+    for (size_t i = 0; i < all.size(); ++i) {
+        Behaviour* b = all[i];
         if (!b->started_ && b->hooksEnabled_ && !b->GetGameObject().IsDestroyed()) {
             b->started_ = true;
             b->Start();
         }
     }
+    const std::vector<Behaviour*>& pass = passes.update;
     for (size_t i = 0; i < pass.size(); ++i) {
         Behaviour* b = pass[i];
         if (b->started_ && b->hooksEnabled_ && !b->GetGameObject().IsDestroyed())
@@ -230,7 +246,7 @@ void Scene::RunStartAndUpdate() {
 }
 
 void Scene::RunLateUpdate() {
-    const std::vector<Behaviour*>& pass = RunningBehaviours();
+    const std::vector<Behaviour*>& pass = RunningBehaviours().lateUpdate;
     for (size_t i = 0; i < pass.size(); ++i) {
         Behaviour* b = pass[i];
         if (b->started_ && b->hooksEnabled_ && !b->GetGameObject().IsDestroyed())
@@ -239,7 +255,7 @@ void Scene::RunLateUpdate() {
 }
 
 void Scene::RunFixedUpdate() {
-    const std::vector<Behaviour*>& pass = RunningBehaviours();
+    const std::vector<Behaviour*>& pass = RunningBehaviours().fixedUpdate;
     for (size_t i = 0; i < pass.size(); ++i) {
         Behaviour* b = pass[i];
         if (b->started_ && b->hooksEnabled_ && !b->GetGameObject().IsDestroyed())

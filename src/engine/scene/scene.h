@@ -218,14 +218,41 @@ public:
     virtual void OnCollisionExit(Collider&) {}
     Behaviour* AsBehaviour() final { return this; }
 
+    // The frame hooks a class overrides, so that the frame's passes call only those: most
+    // behaviours have one of Update, LateUpdate and FixedUpdate or none, and in WebAssembly a
+    // call through the function table is checked at every call.
+    enum FrameHook : uint8_t { kUpdateHook = 1, kLateUpdateHook = 2, kFixedUpdateHook = 4 };
+    template <class T>
+    static constexpr uint8_t FrameHooksOf() {
+        // &T::Update names Behaviour's own when neither T nor a class between leaves it alone;
+        // one out of reach counts as overridden.
+        uint8_t hooks = 0;
+        if constexpr (!requires {
+                          requires std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>;
+                      })
+            hooks |= kUpdateHook;
+        if constexpr (!requires {
+                          requires std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>;
+                      })
+            hooks |= kLateUpdateHook;
+        if constexpr (!requires {
+                          requires std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>;
+                      })
+            hooks |= kFixedUpdateHook;
+        return hooks;
+    }
+
 protected:
     Behaviour() = default;
-    Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
+    Behaviour(const Behaviour& other)
+        : Component(other), enabled_(other.enabled_), frameHooks_(other.frameHooks_) {}
 
 private:
     friend class SceneObject;
     friend class Scene;
     bool enabled_ = true;
+    // All three unless AddComponent<T> knew the class; a clone keeps its original's.
+    uint8_t frameHooks_ = kUpdateHook | kLateUpdateHook | kFixedUpdateHook;
     bool awoken_ = false;
     bool started_ = false;
     bool hooksEnabled_ = false;  // OnEnable ran and OnDisable has not yet
@@ -327,6 +354,8 @@ public:
     T& AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
+        if constexpr (std::is_base_of_v<Behaviour, T>)
+            static_cast<Behaviour&>(ref).frameHooks_ = Behaviour::FrameHooksOf<T>();
         AttachComponent(std::move(c));
         return ref;
     }
@@ -481,10 +510,14 @@ private:
     friend class Behaviour;
     friend class Transform;
     void CollectBehaviours(std::vector<Behaviour*>& out) const;
-    // The running behaviours in scene order, collected again only after something that
-    // changes the list: an object made, moved, switched on or off or destroyed, a component
-    // added or removed, a behaviour enabled or disabled. A pass reads it three times a frame.
-    const std::vector<Behaviour*>& RunningBehaviours();
+    // The running behaviours in scene order, and those among them whose class has each frame
+    // hook, collected again only after something that changes the list: an object made, moved,
+    // switched on or off or destroyed, a component added or removed, a behaviour enabled or
+    // disabled. A pass reads them three times a frame.
+    struct Passes {
+        std::vector<Behaviour*> all, update, lateUpdate, fixedUpdate;
+    };
+    const Passes& RunningBehaviours();
     // Called wherever the list may change; any scene's change drops every scene's list.
     static void NoteStructureChanged() { ++structureVersion_; }
     void ApplyActivation(SceneObject& obj, bool parentActive);
@@ -497,7 +530,7 @@ private:
         float dueTime;
     };
     std::vector<Pending> pendingDestroys_;
-    std::vector<Behaviour*> running_;  // reused, no allocation once warm
+    Passes running_;                   // reused, no allocation once warm
     uint64_t runningVersion_ = 0;      // structureVersion_ when running_ was collected
     std::vector<Behaviour*> recount_;  // the checked builds' fresh list, to compare
     static inline uint64_t structureVersion_ = 1;

@@ -254,6 +254,47 @@ TEST_F(SceneTest, BehaviourCreatedDuringUpdateStartsNextFrame) {
     EXPECT_EQ(journal.back(), "s.Update");
 }
 
+// The frame's passes call the hooks a class overrides, itself or through a class between, in
+// scene order; a clone keeps what its original's class has.
+class LateOnly : public ComponentT<LateOnly, Behaviour> {
+public:
+    void LateUpdate() override { journal.push_back("late.LateUpdate"); }
+};
+class FixedOnly : public ComponentT<FixedOnly, Behaviour> {
+public:
+    void FixedUpdate() override { journal.push_back("fixed.FixedUpdate"); }
+};
+class Ticker : public ComponentT<Ticker, Behaviour> {
+public:
+    void Update() override { journal.push_back(GetGameObject().GetName() + ".Update"); }
+};
+class QuietTicker : public ComponentT<QuietTicker, Ticker> {};
+class Idle : public ComponentT<Idle, Behaviour> {};
+static_assert(Behaviour::FrameHooksOf<Recorder>() == Behaviour::kUpdateHook);
+static_assert(Behaviour::FrameHooksOf<LateOnly>() == Behaviour::kLateUpdateHook);
+static_assert(Behaviour::FrameHooksOf<FixedOnly>() == Behaviour::kFixedUpdateHook);
+static_assert(Behaviour::FrameHooksOf<QuietTicker>() == Behaviour::kUpdateHook);
+static_assert(Behaviour::FrameHooksOf<Idle>() == 0);
+
+TEST_F(SceneTest, EachPassCallsTheHooksItsClassesOverride) {
+    scene.CreateObject("a").AddComponent<QuietTicker>();
+    SceneObject& mixed = scene.CreateObject("mixed");
+    mixed.AddComponent<Idle>();
+    mixed.AddComponent<LateOnly>();
+    mixed.AddComponent<FixedOnly>();
+    mixed.AddComponent<Recorder>("r");
+    SceneObject& b = scene.CreateObject("b");
+    b.AddComponent<Ticker>();
+    scene.Instantiate(b).SetName("copy");
+    journal.clear();
+    scene.RunStartAndUpdate();
+    scene.RunLateUpdate();
+    scene.RunFixedUpdate();
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"r.Start", "a.Update", "r.Update", "b.Update",
+                                        "copy.Update", "late.LateUpdate", "fixed.FixedUpdate"}));
+}
+
 // A final component is found by its exact type; a base still finds every kind derived from it.
 class Shape : public ComponentT<Shape> {};
 class Round final : public ComponentT<Round, Shape> {};
