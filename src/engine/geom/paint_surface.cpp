@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/base/assert.h"
 #include "engine/base/log.h"
 #include "engine/geom/internal/paint_registry.h"
 #include "engine/geom/material.h"
@@ -546,6 +547,7 @@ bool PaintSurface::Builder::Advance(PaintSurface& s, Clock::time_point deadline)
     if (!Step(
             Phase::rects,
             [&] {
+                KELVARA_ASSERT(ordered == s.order_.size(), "a covered texel outside the blocks");
                 protos = {};
                 byCell = {};
                 s.cellBall_.assign(cells, glm::vec4(0));
