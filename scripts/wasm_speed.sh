@@ -2,7 +2,7 @@
 # The game's own work per frame in WebAssembly against the native program: the same headless
 # autoplay run (--headless --autoplay=good --seconds 600 --seed 1) once natively (the release
 # build) and once in node (the headless program built with Emscripten, as the page is built),
-# each with KELVARA_FRAME_STATS=1. Prints
+# each with KELVARA_FRAME_STATS=1, the two side by side. Prints
 #   wasm/native frame time: R (native X us, wasm Y us)
 # from the two mean frame figures, then whether both runs finished the same levels with the
 # same coins. Fails when a run fails or says no figures; the ratio itself is a measurement.
@@ -50,8 +50,16 @@ play() {
     exit 1
   fi
 }
-play native "$native"
-play wasm node "${node_flags[@]}" "$wasm"
+# The two runs go side by side: the machine's load moves by 10-20% within minutes, and two
+# runs at once see the same spell of it, where one after the other may not.
+play native "$native" &
+native_pid=$!
+play wasm node "${node_flags[@]}" "$wasm" &
+wasm_pid=$!
+status=0
+wait "$native_pid" || status=1
+wait "$wasm_pid" || status=1
+((status == 0)) || exit 1
 
 # "frame stats: N frames, mean X us, ...; L levels finished in S s of wall time"
 figures() {
