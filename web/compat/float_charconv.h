@@ -7,10 +7,10 @@
 
 namespace std {
 inline to_chars_result to_chars(char* first, char* last, float v) {
-    return kelvara_web_compat::ShortestChars(first, last, v, 9);
+    return kelvara_web_compat::ShortestChars(first, last, v);
 }
 inline to_chars_result to_chars(char* first, char* last, double v) {
-    return kelvara_web_compat::ShortestChars(first, last, v, 17);
+    return kelvara_web_compat::ShortestChars(first, last, v);
 }
 inline from_chars_result from_chars(const char* first, const char* last, float& v) {
     return kelvara_web_compat::ParseChars(first, last, v);
