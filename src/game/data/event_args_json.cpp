@@ -1,5 +1,8 @@
 #include "game/data/event_args_json.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "engine/base/json.h"
 #include "engine/scene/scene.h"
 
@@ -13,8 +16,17 @@ nlohmann::ordered_json EventArgToJson(int v) {
 }
 
 nlohmann::ordered_json EventArgToJson(float v) {
-    // The shortest text that reads back to the same float, as a double that prints the same.
-    return nlohmann::ordered_json::parse(Json::FormatFloat(v));
+    // The shortest text that reads back to the same float, held as JSON would read that text
+    // (so that it prints the same): a fraction or an exponent as the double it names. Whole
+    // numbers and null go through the parser, which keeps them integers.
+    const std::string text = Json::FormatFloat(v);
+    if (text.find_first_of(".e") != std::string::npos) {
+        double d = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (ec == std::errc() && end == text.data() + text.size())
+            return d;
+    }
+    return nlohmann::ordered_json::parse(text);
 }
 
 nlohmann::ordered_json EventArgToJson(std::string_view v) {

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/event_log.h"
+#include "engine/base/json.h"
 #include "game/data/level.h"
 #include "game/state/event_system.h"
 
@@ -179,6 +181,29 @@ TEST(EventSystem, PublicationsGoToTheEventLogWithTheirArguments) {
     EXPECT_EQ(lines[4]["args"].dump(), "[]");
     EXPECT_EQ(EventArgToJson(step).dump(), R"({"index":2,"type":"painting"})");
     std::filesystem::remove(file);
+}
+
+TEST(EventSystem, AFloatArgumentPrintsAsItsShortestTextReadAsJson) {
+    struct Case {
+        float v;
+        const char* printed;
+    };
+    const Case cases[] = {{0.1f, "0.1"},
+                          {-2.5f, "-2.5"},
+                          {3.0f, "3"},
+                          {-0.0f, "0"},
+                          {16777216.0f, "16777216"},
+                          {1e10f, "10000000000.0"},
+                          {1e-7f, "1e-07"},
+                          {1e-40f, "1e-40"},
+                          {3.4028235e38f, "3.4028235e+38"},
+                          {std::numeric_limits<float>::quiet_NaN(), "null"},
+                          {std::numeric_limits<float>::infinity(), "null"}};
+    for (const Case& c : cases) {
+        const nlohmann::ordered_json j = EventArgToJson(c.v);
+        EXPECT_EQ(j.dump(), c.printed) << c.v;
+        EXPECT_EQ(j, nlohmann::ordered_json::parse(Json::FormatFloat(c.v))) << c.v;
+    }
 }
 
 }  // namespace
