@@ -1,8 +1,9 @@
 #pragma once
 // Floating-point to_chars and from_chars, for a C++ library that lacks them (float_charconv.h
-// puts them in std): to_chars from an exact search over integers, from_chars from strtod. The text
-// is the standard's plain form: the shortest that reads back as the same value, fixed or scientific
-// whichever is shorter (fixed on a tie). Tested against the real ones on the desktop.
+// puts them in std): to_chars from an exact search over integers, from_chars from one exact
+// multiply or divide for short decimals and from strtod for the rest. The text to_chars writes
+// is the standard's plain form: the shortest that reads back as the same value, fixed or
+// scientific whichever is shorter (fixed on a tie). Tested against the real ones on the desktop.
 
 #include <cerrno>
 #include <charconv>
