@@ -115,6 +115,10 @@ struct BigNumber {
     }
 };
 
+// Enough limbs for the largest integers below: about 2^180 for float, 2^1140 for double.
+template <class F>
+using BigNumberFor = BigNumber<sizeof(F) == sizeof(float) ? 8 : 40>;
+
 // v = mantissa * 2^exponent, exactly, for a finite v >= 0.
 struct Decomposed {
     uint64_t mantissa;
@@ -144,8 +148,7 @@ Decomposed Decompose(F v) {
 // characters and returns their count; *exponent is the power of ten of the first.
 template <class F>
 int ShortestDigits(F v, char* digits, int* exponent) {
-    // Enough for the largest r and s: about 2^180 for float, 2^1140 for double.
-    using Big = BigNumber<sizeof(F) == sizeof(float) ? 8 : 40>;
+    using Big = BigNumberFor<F>;
     const Decomposed d = Decompose(v);
     Big r = Big::Of(d.mantissa), s = Big::Of(1), mPlus = Big::Of(1), mMinus = Big::Of(1);
     const int extra = d.lowestOfItsBinade ? 2 : 1;
@@ -232,7 +235,7 @@ int ShortestDigits(F v, char* digits, int* exponent) {
 // The exact decimal digits of a whole v >= 0; returns their count.
 template <class F>
 int WholeDigits(F v, char* out) {
-    using Big = BigNumber<sizeof(F) == sizeof(float) ? 8 : 40>;
+    using Big = BigNumberFor<F>;
     const Decomposed d = Decompose(v);
     Big b = Big::Of(d.exponent >= 0 ? d.mantissa : d.mantissa >> -d.exponent);
     if (d.exponent > 0)
